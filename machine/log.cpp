@@ -1,0 +1,104 @@
+#include "machine/log.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+namespace detail {
+FILE* log_trace_stream = nullptr;
+}
+
+namespace {
+
+constexpr int LINE_CAPACITY = 1024;
+// At most this many characters of a line are kept, its newline among them.
+constexpr int LINE_KEEP = 1022;
+
+char current_line[LINE_CAPACITY];
+int current_length = 0;
+char previous_line[LINE_CAPACITY];
+bool have_previous = false;
+unsigned repeat_count = 0;
+
+void write_repeat_line()
+{
+    if (repeat_count > 0)
+        std::fprintf(detail::log_trace_stream, "        (previous line repeated %u more times)\n",
+                     repeat_count);
+    repeat_count = 0;
+}
+
+void complete_line()
+{
+    current_line[current_length] = '\0';
+    if (have_previous && std::strcmp(current_line, previous_line) == 0) {
+        ++repeat_count;
+    } else {
+        write_repeat_line();
+        std::fputs(current_line, detail::log_trace_stream);
+        std::memcpy(previous_line, current_line, size_t(current_length) + 1);
+        have_previous = true;
+    }
+    current_length = 0;
+}
+
+void append_char(char c)
+{
+    if (c == '\n') {
+        // Keep room for the newline even when the line was cut.
+        if (current_length >= LINE_KEEP)
+            current_length = LINE_KEEP - 1;
+        current_line[current_length++] = '\n';
+        complete_line();
+        return;
+    }
+    if (current_length < LINE_KEEP - 1)
+        current_line[current_length++] = c;
+}
+
+}  // namespace
+
+void log_set_stream(FILE* stream)
+{
+    detail::log_trace_stream = stream;
+    current_length = 0;
+    have_previous = false;
+    repeat_count = 0;
+}
+
+FILE* log_stream() { return detail::log_trace_stream; }
+
+void log_line(const char* format, ...)
+{
+    if (!detail::log_trace_stream)
+        return;
+    char text[LINE_CAPACITY];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    for (const char* p = text; *p; ++p)
+        append_char(*p);
+}
+
+void log_flush()
+{
+    if (!detail::log_trace_stream)
+        return;
+    if (current_length > 0)
+        append_char('\n');
+    write_repeat_line();
+    std::fflush(detail::log_trace_stream);
+}
+
+void fatal_stop(const char* format, ...)
+{
+    log_flush();
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+    std::exit(1);
+}

@@ -1,0 +1,102 @@
+// The emulated player's RAM: one flat 24-bit address space, all of it RAM,
+// big-endian. The processor core reaches it through the eight accessors
+// below; the kernel and devices read and write `mem_ram` directly.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t MEM_ADDRESS_MASK = 0xFFFFFF;
+constexpr uint32_t MEM_SIZE = 0x1000000;
+// Spare bytes past the end, touched only by a word read at the last address.
+constexpr uint32_t MEM_SPARE = 16;
+constexpr uint32_t MEM_LOW_LIMIT = 0x010000;
+
+// The RAM block (MEM_SIZE + MEM_SPARE bytes), created by mem_init.
+extern uint8_t* mem_ram;
+
+// Write watch: writes whose first byte lies in [start, end) are reported.
+struct WriteWatch {
+    uint32_t start = 0;
+    uint32_t end = 0;
+};
+extern WriteWatch mem_write_watch;
+
+// Creates the zero-filled RAM once; later calls clear it again.
+void mem_init();
+
+namespace detail {
+// Cold paths of the write checks; they only log when tracing is on.
+void mem_report_watch(uint32_t address);
+void mem_report_low(uint32_t address);
+
+inline void mem_check_write(uint32_t address)
+{
+    uint32_t a = address & MEM_ADDRESS_MASK;
+    if (a >= mem_write_watch.start && a < mem_write_watch.end)
+        mem_report_watch(a);
+    if ((address & 0xFF0000) == 0)
+        mem_report_low(a);
+}
+}  // namespace detail
+
+inline uint32_t mem_read_byte(uint32_t address)
+{
+    return mem_ram[address & MEM_ADDRESS_MASK];
+}
+
+// The second byte index is a + 1 without masking again: a word at 0xFFFFFF
+// takes its low byte from the first spare byte, which is always 0.
+inline uint32_t mem_read_word(uint32_t address)
+{
+    const uint8_t* p = mem_ram + (address & MEM_ADDRESS_MASK);
+    return (uint32_t(p[0]) << 8) | p[1];
+}
+
+inline uint32_t mem_read_long(uint32_t address)
+{
+    return (mem_read_word(address) << 16) | mem_read_word(address + 2);
+}
+
+inline void mem_write_byte(uint32_t address, uint32_t value)
+{
+    detail::mem_check_write(address);
+    mem_ram[address & MEM_ADDRESS_MASK] = uint8_t(value);
+}
+
+inline void mem_write_word(uint32_t address, uint32_t value)
+{
+    detail::mem_check_write(address);
+    mem_ram[address & MEM_ADDRESS_MASK] = uint8_t(value >> 8);
+    mem_ram[(address + 1) & MEM_ADDRESS_MASK] = uint8_t(value);
+}
+
+inline void mem_write_long(uint32_t address, uint32_t value)
+{
+    detail::mem_check_write(address);
+    mem_ram[address & MEM_ADDRESS_MASK] = uint8_t(value >> 24);
+    mem_ram[(address + 1) & MEM_ADDRESS_MASK] = uint8_t(value >> 16);
+    mem_ram[(address + 2) & MEM_ADDRESS_MASK] = uint8_t(value >> 8);
+    mem_ram[(address + 3) & MEM_ADDRESS_MASK] = uint8_t(value);
+}
+
+// Reads for the disassembler: the same as the plain reads, never reported.
+inline uint32_t mem_read_word_disasm(uint32_t address) { return mem_read_word(address); }
+inline uint32_t mem_read_long_disasm(uint32_t address) { return mem_read_long(address); }
+
+// Helpers for the kernel and devices, which write RAM directly (unchecked).
+inline uint32_t mem_get_word(uint32_t address) { return mem_read_word(address); }
+inline uint32_t mem_get_long(uint32_t address) { return mem_read_long(address); }
+inline void mem_put_byte(uint32_t address, uint32_t value)
+{
+    mem_ram[address & MEM_ADDRESS_MASK] = uint8_t(value);
+}
+inline void mem_put_word(uint32_t address, uint32_t value)
+{
+    mem_put_byte(address, value >> 8);
+    mem_put_byte(address + 1, value);
+}
+inline void mem_put_long(uint32_t address, uint32_t value)
+{
+    mem_put_word(address, value >> 16);
+    mem_put_word(address + 2, value);
+}

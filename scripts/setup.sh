@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need on a Debian 12 machine, and does
+# nothing when everything is already there. SDL3 and libchdr are not packaged
+# for Debian 12: they are built from Debian's own newer-suite source packages
+# into a prefix outside the checkout and reused from there.
+set -euo pipefail
+
+PREFIX=${VANTREL_DEPS:-/opt/vantrel-deps}
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+
+PACKAGES=(
+  g++ make cmake ninja-build pkgconf dpkg-dev libgtest-dev googletest clang libclang-rt-14-dev
+  zlib1g-dev libzstd-dev
+  libx11-dev libxext-dev libxcursor-dev libxi-dev libxfixes-dev libxrandr-dev libxss-dev
+  libwayland-dev libxkbcommon-dev libegl-dev libdecor-0-dev libpulse-dev libpipewire-0.3-dev
+  libasound2-dev libdbus-1-dev libudev-dev
+  xvfb binutils-m68k-linux-gnu mame-tools ffmpeg sox faketime imagemagick python3
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+apt_updated=0
+apt_update() {
+  if [ "$apt_updated" -eq 0 ]; then
+    $SUDO apt-get update -qq
+    apt_updated=1
+  fi
+}
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}" >&2
+  apt_update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi
+
+have_sdl3() { [ -f "$PREFIX/lib/cmake/SDL3/SDL3Config.cmake" ] || pkg-config --atleast-version=3.2 sdl3 2>/dev/null; }
+have_chdr() { PKG_CONFIG_PATH="$PREFIX/lib/pkgconfig:$PREFIX/share/pkgconfig" pkg-config --atleast-version=0.3 libchdr 2>/dev/null; }
+
+if have_sdl3 && have_chdr; then
+  exit 0
+fi
+
+# Source-only entries for the newer suites, on the same mirror as bookworm.
+SRC_LIST=/etc/apt/sources.list.d/vantrel-src.sources
+if [ ! -f "$SRC_LIST" ]; then
+  mirror=$(grep -hE '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '{print $2}' | grep -v security | head -n 1 || true)
+  if [ -z "$mirror" ]; then
+    mirror=$(grep -hE '^deb ' /etc/apt/sources.list 2>/dev/null | grep bookworm | grep -v security | awk '{print $2}' | head -n 1 || true)
+  fi
+  [ -n "$mirror" ] || { echo "setup: no bookworm mirror found in the apt sources" >&2; exit 1; }
+  keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+  $SUDO tee "$SRC_LIST" >/dev/null <<SRC
+Types: deb-src
+URIs: $mirror
+Suites: trixie
+Components: main
+Signed-By: $keyring
+
+Types: deb-src
+URIs: $mirror
+Suites: sid
+Components: main
+Signed-By: $keyring
+Check-Valid-Until: no
+SRC
+  apt_updated=0
+fi
+apt_update
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+$SUDO mkdir -p "$PREFIX"
+
+if ! have_sdl3; then
+  echo "setup: building SDL3 into $PREFIX" >&2
+  (cd "$work" && apt-get source -qq libsdl3/trixie >&2)
+  src=$(find "$work" -maxdepth 1 -type d -name 'libsdl3-*' | head -n 1)
+  cmake -S "$src" -B "$work/sdl-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$PREFIX" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TESTS=OFF \
+    -DSDL_EXAMPLES=OFF -DSDL_TEST_LIBRARY=OFF >&2
+  cmake --build "$work/sdl-build" >&2
+  $SUDO cmake --install "$work/sdl-build" >&2
+fi
+
+if ! have_chdr; then
+  echo "setup: building libchdr into $PREFIX" >&2
+  (cd "$work" && apt-get source -qq libchdr/sid >&2)
+  src=$(find "$work" -maxdepth 1 -type d -name 'libchdr-*' | head -n 1)
+  cmake -S "$src" -B "$work/chdr-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$PREFIX" -DWITH_SYSTEM_ZLIB=ON -DWITH_SYSTEM_ZSTD=ON \
+    -DBUILD_SHARED_LIBS=ON >&2
+  cmake --build "$work/chdr-build" >&2
+  $SUDO cmake --install "$work/chdr-build" >&2
+fi
