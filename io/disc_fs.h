@@ -1,0 +1,38 @@
+// The disc's file system: the files of the root directory's first sector,
+// held in a fixed table filled once while the image is opened.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+constexpr int DISC_MAX_FILES = 64;
+constexpr int DISC_NAME_MAX_LENGTH = 31;
+
+struct disc_file {
+    char name[DISC_NAME_MAX_LENGTH + 1];  // as on the disc, cut to 31 bytes, zero-terminated
+    uint32_t first_lbn;
+    uint32_t size;  // bytes, as the directory record claims it
+};
+
+// The bytes of a disc file, owned by the caller. `data` holds `length` + 2048
+// bytes; `length` is the file's size, or less when the directory record
+// claims more sectors than the image holds past the file's first LBN (only
+// those that exist are read). Never read `data` past `length` + 2048.
+struct disc_file_bytes {
+    std::unique_ptr<uint8_t[]> data;
+    uint32_t length = 0;
+};
+
+// Called by disc_open: fills the file table from the root directory named by
+// the path table. True when it holds at least one file.
+bool disc_read_root_directory();
+
+int disc_file_count();
+
+// The file named `name` (ASCII case ignored; an optional "/cd/" prefix and
+// leading '/' characters are dropped), or null when there is none.
+const disc_file* disc_find_file(const char* name);
+
+// Reads the whole file, 2048 bytes of each sector's payload; a sector that
+// cannot be read gives 2048 zero bytes.
+disc_file_bytes disc_read_file(const disc_file& file);
