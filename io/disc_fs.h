@@ -9,9 +9,9 @@ constexpr int DISC_MAX_FILES = 64;
 constexpr int DISC_NAME_MAX_LENGTH = 31;
 
 struct disc_file {
-    char name[DISC_NAME_MAX_LENGTH + 1];  // as on the disc, cut to 31 bytes, zero-terminated
+    char name[DISC_NAME_MAX_LENGTH + 1]; // as on the disc, cut to 31 bytes, zero-terminated
     uint32_t first_lbn;
-    uint32_t size;  // bytes, as the directory record claims it
+    uint32_t size; // bytes, as the directory record claims it
 };
 
 // The bytes of a disc file, owned by the caller. `data` holds `length` + 2048
@@ -26,6 +26,9 @@ struct disc_file_bytes {
 // Called by disc_open: fills the file table from the root directory named by
 // the path table. True when it holds at least one file.
 bool disc_read_root_directory();
+
+// Empties the file table; disc_close calls it.
+void disc_forget_files();
 
 int disc_file_count();
 
