@@ -1,0 +1,57 @@
+// The run options: the command line, read once at start-up.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+constexpr int SHOT_FOLDER_MAX = 511;
+constexpr int NVRAM_FOLDER_MAX = 511;
+constexpr int SKIPPED_MODULES_MAX = 8;
+constexpr int MODULE_NAME_MAX = 31;
+constexpr int INPUT_ENTRIES_MAX = 128;
+constexpr int INPUT_TEXT_MAX = 63;
+
+struct RunOptions {
+    const char* disc_path = nullptr;
+    bool headless = false;
+    bool start_fullscreen = false;
+    bool accurate = false;
+    double emulated_seconds = 60;
+    FILE* trace_stream = nullptr;
+    const char* wav_path = nullptr;
+    const char* replay_path = nullptr;
+    const char* record_path = nullptr;
+    char shot_folder[SHOT_FOLDER_MAX + 1] = "";
+    int shot_interval = 0;
+    char boot_module[MODULE_NAME_MAX + 1] = "cdi_launcher";
+    bool speed_given = false;
+    bool nvram_given = false;
+
+    // Settings that go straight to other subsystems after parsing.
+    int planet_pace = 100;
+    uint64_t clock_hz = 15000000;
+    unsigned field_hz = 50;
+    uint32_t watch_start = 0;
+    uint32_t watch_end = 0;
+    int debug_field = -1;
+    bool cosmetic_fixes = true;
+    bool border_crop = true;
+    char skipped_modules[SKIPPED_MODULES_MAX][MODULE_NAME_MAX + 1] = {};
+    int skipped_count = 0;
+    bool launcher_state_given = false;
+    int32_t launcher_state_offset = -1;
+    int32_t launcher_state_value = 0;
+    char nvram_folder[NVRAM_FOLDER_MAX + 1] = "";
+    // The input script entries as given ("T:ACTION"); parsed by the input script.
+    char input_entries[INPUT_ENTRIES_MAX][INPUT_TEXT_MAX + 1] = {};
+    int input_count = 0;
+};
+
+// Parses argv into options. Returns false on a usage error (nothing printed).
+// `input_entry_ok`, when given, checks one --input value; a value it refuses
+// is a usage error.
+using InputEntryCheck = bool (*)(const char* entry);
+bool parse_command_line(int argc, char** argv, RunOptions& options, InputEntryCheck input_entry_ok = nullptr);
+
+// Writes the usage text to stderr.
+void print_usage();

@@ -1,0 +1,19 @@
+// settings.txt in the per-user data folder: at most 16 "key=value" lines,
+// read once, kept in memory, written back whole on every change.
+#pragma once
+
+// Stores the folder (ends with a path separator; null counts as empty).
+// Called before anything else.
+void settings_set_folder(const char* folder);
+
+// The value of the first entry with exactly this key, else fallback (may be
+// null). The text stays valid until the same key is set again.
+const char* settings_get(const char* key, const char* fallback);
+
+// Changes the first entry with this key or appends one (not beyond 16
+// entries), then rewrites the file; an unwritable file keeps the change in
+// memory only.
+void settings_set(const char* key, const char* value);
+
+// Forgets everything, so the next get or set reads the file again (tests).
+void settings_reset();

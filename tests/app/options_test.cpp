@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+
+namespace {
+
+struct Parsed {
+    bool ok;
+    RunOptions options;
+};
+
+Parsed parse(std::vector<std::string> words)
+{
+    std::vector<char*> argv;
+    static char program[] = "vantrel";
+    argv.push_back(program);
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    Parsed result{};
+    result.ok = parse_command_line(int(argv.size()), argv.data(), result.options);
+    return result;
+}
+
+TEST(CommandLine, UsageErrors)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"--headless"},                                // headless without a disc
+        {"disc.bin", "--seconds"},                      // value missing
+        {"--shots", "nocolon", "disc.bin"},             // --shots without a colon
+        {"--res-byte", "26:7", "disc.bin"},             // no '=' after the offset
+        {"--bogus", "disc.bin"},                        // unknown option
+        {"-x"},
+        {"--cpu-mhz", "0", "disc.bin"},                 // zero clock
+        {"--cpu-mhz", "-3", "disc.bin"},
+        {"--field-hz", "0", "disc.bin"},                // zero field rate
+        {"--watch", "zz", "disc.bin"},
+    };
+    for (const auto& words : cases) {
+        std::string joined;
+        for (const auto& w : words)
+            joined += w + " ";
+        EXPECT_FALSE(parse(words).ok) << joined;
+    }
+}
+
+TEST(CommandLine, ValuedOptionsTakeTheNextArgumentAsItIs)
+{
+    Parsed p = parse({"--boot", "--headless", "a.bin"});
+    ASSERT_TRUE(p.ok);
+    EXPECT_STREQ(p.options.boot_module, "--headless");
+    EXPECT_FALSE(p.options.headless);
+}
+
+TEST(CommandLine, ShotsSplitAtTheLastColon)
+{
+    Parsed p = parse({"--shots", "C:\\shots:10", "d.bin"});
+    ASSERT_TRUE(p.ok);
+    EXPECT_STREQ(p.options.shot_folder, "C:\\shots");
+    EXPECT_EQ(p.options.shot_interval, 10);
+}
+
+TEST(CommandLine, ResByteReadsBaseZero)
+{
+    Parsed p = parse({"--res-byte", "0x1a=7", "d.bin"});
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.options.launcher_state_offset, 26);
+    EXPECT_EQ(p.options.launcher_state_value, 7);
+    p = parse({"--res-byte", "010=0x10", "d.bin"});
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.options.launcher_state_offset, 8);
+    EXPECT_EQ(p.options.launcher_state_value, 16);
+}
+
+TEST(CommandLine, NinthSkipIsIgnored)
+{
+    std::vector<std::string> words;
+    for (int i = 0; i < 9; ++i) {
+        words.push_back("--skip");
+        words.push_back("module" + std::to_string(i));
+    }
+    words.push_back("d.bin");
+    Parsed p = parse(words);
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.options.skipped_count, 8);
+    EXPECT_STREQ(p.options.skipped_modules[7], "module7");
+}
+
+TEST(CommandLine, LastDiscWinsAndPsnIsIgnored)
+{
+    Parsed p = parse({"first.bin", "-psn_0_12345", "second.cue", "--headless"});
+    ASSERT_TRUE(p.ok);
+    EXPECT_STREQ(p.options.disc_path, "second.cue");
+    EXPECT_TRUE(p.options.headless);
+}
+
+TEST(CommandLine, AccurateSwitchesFixesAndCropOff)
+{
+    Parsed p = parse({"--accurate"});
+    ASSERT_TRUE(p.ok);
+    EXPECT_FALSE(p.options.cosmetic_fixes);
+    EXPECT_FALSE(p.options.border_crop);
+}
+
+TEST(CommandLine, NumericOptions)
+{
+    Parsed p = parse({"--cpu-mhz", "7.5", "--field-hz", "60", "--speed", "70", "--seconds", "2.5",
+                      "--watch", "200000:200010", "--debug-field", "12", "d.bin"});
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.options.clock_hz, 7500000u);
+    EXPECT_EQ(p.options.field_hz, 60u);
+    EXPECT_EQ(p.options.planet_pace, 70);
+    EXPECT_TRUE(p.options.speed_given);
+    EXPECT_DOUBLE_EQ(p.options.emulated_seconds, 2.5);
+    EXPECT_EQ(p.options.watch_start, 0x200000u);
+    EXPECT_EQ(p.options.watch_end, 0x200010u);
+    EXPECT_EQ(p.options.debug_field, 12);
+}
+
+TEST(CommandLine, TraceDashSelectsStderr)
+{
+    Parsed p = parse({"--trace", "-", "d.bin"});
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.options.trace_stream, stderr);
+}
+
+TEST(CommandLine, InputEntriesAreCheckedAndLimited)
+{
+    std::vector<std::string> words;
+    for (int i = 0; i < INPUT_ENTRIES_MAX; ++i) {
+        words.push_back("--input");
+        words.push_back("1:b1");
+    }
+    words.push_back("d.bin");
+    EXPECT_TRUE(parse(words).ok);
+    words.insert(words.begin(), {"--input", "2:b2"});
+    EXPECT_FALSE(parse(words).ok);  // the 129th entry
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/settings.h"
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = std::filesystem::temp_directory_path() /
+                 ("vantrel-settings-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+        settings_reset();
+        std::string text = folder.string() + "/";
+        settings_set_folder(text.c_str());
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    void write(const std::string& text) { std::ofstream(folder / "settings.txt", std::ios::binary) << text; }
+    std::string read()
+    {
+        std::ifstream in(folder / "settings.txt", std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    std::filesystem::path folder;
+};
+
+TEST_F(SettingsTest, FirstEqualsSplitsAndCarriageReturnIsCut)
+{
+    write("scale=linear\r\ndisc=/games/a=b.cue\n=empty key\nno equals here\n");
+    EXPECT_STREQ(settings_get("scale", "sharp"), "linear");
+    EXPECT_STREQ(settings_get("disc", nullptr), "/games/a=b.cue");
+    EXPECT_STREQ(settings_get("", nullptr), "empty key");
+    EXPECT_EQ(settings_get("no equals here", nullptr), nullptr);
+}
+
+TEST_F(SettingsTest, SpacesAroundEqualsBelongToKeyAndValue)
+{
+    write("scale = linear\n");
+    EXPECT_STREQ(settings_get("scale", "sharp"), "sharp");
+    EXPECT_STREQ(settings_get("scale ", nullptr), " linear");
+}
+
+TEST_F(SettingsTest, DuplicatesFirstWinsAndBothStay)
+{
+    write("scale=linear\nscale=nearest\n");
+    EXPECT_STREQ(settings_get("scale", nullptr), "linear");
+    settings_set("scale", "sharp");
+    EXPECT_EQ(read(), "scale=sharp\nscale=nearest\n");
+}
+
+TEST_F(SettingsTest, KeepsSixteenEntriesAndDropsASeventeenth)
+{
+    std::string text;
+    for (int i = 0; i < 20; ++i)
+        text += "k" + std::to_string(i) + "=v\n";
+    write(text);
+    EXPECT_EQ(settings_get("k16", nullptr), nullptr);
+    std::string before = read();
+    settings_set("new_key", "1");  // a 17th key: nothing changes, nothing is written
+    EXPECT_EQ(read(), before);
+    settings_set("k0", "w");  // rewrites the file with the 16 kept entries
+    std::string expected = "k0=w\n";
+    for (int i = 1; i < 16; ++i)
+        expected += "k" + std::to_string(i) + "=v\n";
+    EXPECT_EQ(read(), expected);
+}
+
+TEST_F(SettingsTest, SetAppendsAndDropsUnparsedLines)
+{
+    write("junk line\n\nfullscreen=0\n");
+    settings_set("help_shown", "1");
+    EXPECT_EQ(read(), "fullscreen=0\nhelp_shown=1\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "settings.txt.tmp"));
+}
+
+TEST_F(SettingsTest, MissingFileGivesDefaultsAndIsReadOnce)
+{
+    EXPECT_STREQ(settings_get("planet_pace", "100"), "100");
+    write("planet_pace=70\n");  // written after the first read: not seen
+    EXPECT_STREQ(settings_get("planet_pace", "100"), "100");
+}
+
+}  // namespace
