@@ -1,0 +1,34 @@
+# The two commands of the README. Both first run the setup script, which
+# installs what is missing and returns at once when everything is there.
+
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+JOBS ?= $(shell nproc)
+DEMO_OUT ?= out/demo
+DEMO_SECONDS ?= 5
+
+.PHONY: all setup build test demo clean
+
+all: build
+
+setup:
+	@./scripts/setup.sh
+
+build: setup
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=ON
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Builds and runs every test twice: a plain build, and one with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTREL_WERROR=ON -DVANTREL_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# Runs the demo disc headless and writes its PNG fields and trace to $(DEMO_OUT).
+demo: build
+	./scripts/run-demo.sh $(BUILD) $(DEMO_OUT) $(DEMO_SECONDS)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Runs the demo disc headless: PNG fields every 25 fields and the system call
+# trace go to the output folder.
+set -euo pipefail
+build=${1:-build}
+out=${2:-out/demo}
+seconds=${3:-5}
+disc="$build/discs/demo.cue"
+if [ ! -f "$disc" ]; then
+  echo "demo: the demo disc has not been built yet ($disc); the program is at $build/vantrel" >&2
+  exit 0
+fi
+mkdir -p "$out"
+rm -f "$out"/f*.png
+"$build/vantrel" --headless "$disc" --seconds "$seconds" --shots "$out:25" --trace "$out/trace.txt" \
+  --nvram "$out/nvram"
+echo "demo: PNG fields and trace.txt are in $out" >&2
