@@ -1,0 +1,389 @@
+#include "io/nvram.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "io/paths.h"
+#include "machine/log.h"
+#include "machine/memory.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+char nvram_folder[NVR_FOLDER_MAX_LENGTH + 1] = "nvram";
+
+constexpr int LISTING_ENTRY_BYTES = 32;
+constexpr int LISTING_MAX_ENTRIES = 66; // 2112 bytes
+constexpr int LISTING_NAME_MAX_LENGTH = 28;
+constexpr int LISTING_DESCRIPTOR_OFFSET = 29;
+constexpr uint8_t CARRIAGE_RETURN = 0x0D;
+// Host-side staging for NVRAM file transfers; longer ones go in pieces.
+constexpr uint32_t TRANSFER_CHUNK_BYTES = 512;
+
+// Three records: audio, video and pointer devices, each ended by a carriage return.
+constexpr uint8_t BUILTIN_CSD[NVR_BUILTIN_CSD_SIZE] = {
+    '2', ':', '/', 'a', 'u', 'd', 'i', 'o', ':', 0x0D,                                 //
+    '3', ':', '/', 'v', 'i', 'd', 'e', 'o', ':', 'T',  'V', ',', '6', '2',  '5', 0x0D, //
+    '5', ':', '/', 'p', 't', 'r', ':', 'C', 'L', '=',  '"', 'a', '"', 0x0D,            //
+};
+
+bool starts_with_no_case(const char* text, const char* prefix)
+{
+    for (; *prefix; ++text, ++prefix) {
+        char c = *text;
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        if (c != *prefix)
+            return false;
+    }
+    return true;
+}
+
+bool equals_no_case(const char* text, const char* other)
+{
+    return std::strlen(text) == std::strlen(other) && starts_with_no_case(text, other);
+}
+
+// A rest of a name stays inside the folder when no component is ".." and
+// nothing could make it absolute or change folders on any host ('\\', ':').
+bool stays_inside_folder(const char* rest)
+{
+    if (std::strpbrk(rest, "\\:"))
+        return false;
+    for (const char* component = rest; *component;) {
+        size_t length = std::strcspn(component, "/");
+        if (length == 2 && component[0] == '.' && component[1] == '.')
+            return false;
+        component += length;
+        while (*component == '/')
+            ++component;
+    }
+    return true;
+}
+
+// The host path of "/nvr..." names: the folder, '/', and what follows "/nvr"
+// once every '/' after it is skipped ("." when nothing does), cut to 255
+// characters. False (and a trace line) when the name would leave the folder.
+bool build_host_path(const char* name, char host_path[PATH_HOST_PATH_MAX_LENGTH + 1])
+{
+    const char* rest = name + 4;
+    while (*rest == '/')
+        ++rest;
+    if (*rest == '\0')
+        rest = ".";
+    int full_length = std::snprintf(host_path, PATH_HOST_PATH_MAX_LENGTH + 1, "%s/%s", nvram_folder, rest);
+    size_t folder_length = std::strlen(nvram_folder);
+    // The cut must leave the whole folder and some of the rest, and the rest
+    // is checked as cut ("..x" cut after ".." would name the parent).
+    bool inside = full_length > 0 && std::strlen(host_path) > folder_length + 1 &&
+                  stays_inside_folder(host_path + folder_length + 1);
+    if (!inside) {
+        log_line("        !! NVRAM name %s would leave the NVRAM folder - refused\n", name);
+        host_path[0] = '\0';
+    }
+    return inside;
+}
+
+void put_listing_entry(uint8_t* listing, int entry_number, const char* name)
+{
+    uint8_t* entry = listing + entry_number * LISTING_ENTRY_BYTES;
+    size_t length = std::strlen(name);
+    std::memcpy(entry, name, length);
+    entry[length - 1] |= 0x80;
+    uint32_t descriptor = uint32_t(entry_number) + 1;
+    entry[LISTING_DESCRIPTOR_OFFSET + 1] = uint8_t(descriptor >> 8);
+    entry[LISTING_DESCRIPTOR_OFFSET + 2] = uint8_t(descriptor);
+}
+
+bool listable_name(const std::string& name)
+{
+    return !name.empty() && name[0] != '.' && name.size() <= LISTING_NAME_MAX_LENGTH;
+}
+
+// The OS-9 directory listing of a host folder: parent, itself, then its items.
+void build_listing(path_entry& entry)
+{
+    entry.buffer = std::make_unique<uint8_t[]>(LISTING_MAX_ENTRIES * LISTING_ENTRY_BYTES);
+    put_listing_entry(entry.buffer.get(), 0, "..");
+    put_listing_entry(entry.buffer.get(), 1, ".");
+    int count = 2;
+    std::error_code error;
+    fs::directory_iterator item(entry.host_path, error);
+    for (; !error && item != fs::directory_iterator() && count < LISTING_MAX_ENTRIES; item.increment(error)) {
+        std::string name = item->path().filename().string();
+        if (listable_name(name))
+            put_listing_entry(entry.buffer.get(), count++, name.c_str());
+    }
+    entry.size = uint32_t(count * LISTING_ENTRY_BYTES);
+}
+
+int open_builtin_csd(const char* name, int* index)
+{
+    int claimed = path_claim_entry(PATH_BUFFER, name);
+    if (claimed < 0)
+        return PATH_ERROR_BAD_PATH;
+    path_entry& entry = path_table[claimed];
+    entry.buffer = std::make_unique<uint8_t[]>(NVR_BUILTIN_CSD_SIZE);
+    std::memcpy(entry.buffer.get(), BUILTIN_CSD, NVR_BUILTIN_CSD_SIZE);
+    entry.size = NVR_BUILTIN_CSD_SIZE;
+    *index = claimed;
+    return 0;
+}
+
+int open_folder(path_entry& entry, uint8_t mode)
+{
+    if ((mode & (PATH_MODE_DIRECTORY | PATH_MODE_WRITE)) == PATH_MODE_WRITE)
+        return PATH_ERROR_BAD_MODE;
+    entry.kind = PATH_BUFFER;
+    build_listing(entry);
+    return 0;
+}
+
+int open_host_file(path_entry& entry, uint8_t mode, const fs::file_status& status)
+{
+    if (mode & PATH_MODE_DIRECTORY)
+        return PATH_ERROR_BAD_MODE;
+    // Only regular files: opening a pipe or device could block or reach hardware.
+    if (!fs::is_regular_file(status))
+        return PATH_ERROR_NOT_FOUND;
+    entry.host_file = std::fopen(entry.host_path, (mode & PATH_MODE_WRITE) ? "r+b" : "rb");
+    if (!entry.host_file)
+        return PATH_ERROR_NOT_FOUND;
+    std::error_code error;
+    uintmax_t size = fs::file_size(entry.host_path, error);
+    entry.size = error ? 0 : uint32_t(size);
+    return 0;
+}
+
+// The name taken from emulated memory for I$Create, I$Delete and I$MakDir;
+// false when it does not begin with "/nvr/".
+bool take_nvram_name(uint32_t name_address, char name[PATH_NAME_BUFFER_SIZE], uint32_t* after_name)
+{
+    uint32_t after = path_take_name(name_address, name);
+    if (after_name)
+        *after_name = after;
+    return starts_with_no_case(name, "/nvr/");
+}
+
+// 0 when every byte went out; 203 when the host file was opened read-only,
+// 248 for any other refusal of the host (a full disc).
+int write_chunk(FILE* file, uint32_t buffer_address, uint32_t length, uint32_t* written)
+{
+    uint8_t chunk[TRANSFER_CHUNK_BYTES];
+    for (uint32_t i = 0; i < length; ++i)
+        chunk[i] = uint8_t(mem_read_byte(buffer_address + i));
+    errno = 0;
+    size_t done = std::fwrite(chunk, 1, length, file);
+    *written += uint32_t(done);
+    if (done == length)
+        return 0;
+    int host_error = errno;
+    std::clearerr(file);
+    return host_error == EBADF ? PATH_ERROR_BAD_MODE : PATH_ERROR_MEDIA_FULL;
+}
+
+} // namespace
+
+void nvr_set_folder(const char* host_folder)
+{
+    // An empty folder would turn "%s/%s" into a path from the host's root.
+    std::snprintf(nvram_folder, sizeof nvram_folder, "%s", host_folder[0] ? host_folder : ".");
+}
+
+const char* nvr_folder()
+{
+    return nvram_folder;
+}
+
+void nvr_prepare()
+{
+    std::error_code error;
+    fs::create_directories(nvram_folder, error);
+}
+
+int nvr_open(const char* name, uint8_t mode, int* index)
+{
+    char host_path[PATH_HOST_PATH_MAX_LENGTH + 1];
+    bool inside = build_host_path(name, host_path);
+    std::error_code error;
+    fs::file_status status = inside ? fs::status(host_path, error) : fs::file_status();
+    if (!inside || !fs::exists(status)) {
+        if (equals_no_case(name, "/nvr/csd") && !(mode & PATH_MODE_WRITE))
+            return open_builtin_csd(name, index);
+        return PATH_ERROR_NOT_FOUND;
+    }
+    int claimed = path_claim_entry(PATH_HOST_FILE, name);
+    if (claimed < 0)
+        return PATH_ERROR_BAD_PATH;
+    path_entry& entry = path_table[claimed];
+    std::memcpy(entry.host_path, host_path, sizeof host_path);
+    int result = fs::is_directory(status) ? open_folder(entry, mode) : open_host_file(entry, mode, status);
+    if (result != 0) {
+        path_release_entry(claimed);
+        return result;
+    }
+    *index = claimed;
+    return 0;
+}
+
+int nvr_create(uint32_t name_address, int* index, uint32_t* after_name)
+{
+    char name[PATH_NAME_BUFFER_SIZE];
+    if (!take_nvram_name(name_address, name, after_name))
+        return PATH_ERROR_BAD_MODE;
+    char host_path[PATH_HOST_PATH_MAX_LENGTH + 1];
+    if (!build_host_path(name, host_path))
+        return PATH_ERROR_NOT_FOUND;
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(host_path, error)))
+        return PATH_ERROR_FILE_EXISTS;
+    int claimed = path_claim_entry(PATH_HOST_FILE, name);
+    if (claimed < 0)
+        return PATH_ERROR_BAD_PATH;
+    if (!nvr_capacity_ok(NVR_ENTRY_OVERHEAD)) {
+        path_release_entry(claimed);
+        return PATH_ERROR_MEDIA_FULL;
+    }
+    path_entry& entry = path_table[claimed];
+    std::memcpy(entry.host_path, host_path, sizeof host_path);
+    // "x": never truncate or follow into a file that appeared meanwhile.
+    entry.host_file = std::fopen(host_path, "w+bx");
+    if (!entry.host_file) {
+        path_release_entry(claimed);
+        return PATH_ERROR_NOT_FOUND;
+    }
+    *index = claimed;
+    return 0;
+}
+
+int nvr_delete(uint32_t name_address)
+{
+    char name[PATH_NAME_BUFFER_SIZE];
+    if (!take_nvram_name(name_address, name, nullptr))
+        return PATH_ERROR_BAD_MODE;
+    char host_path[PATH_HOST_PATH_MAX_LENGTH + 1];
+    if (!build_host_path(name, host_path))
+        return PATH_ERROR_NOT_FOUND;
+    std::error_code error;
+    // Folders are never removed, not even empty ones.
+    if (fs::is_directory(fs::symlink_status(host_path, error)))
+        return PATH_ERROR_NOT_FOUND;
+    if (!fs::remove(host_path, error) || error)
+        return PATH_ERROR_NOT_FOUND;
+    return 0;
+}
+
+int nvr_makdir(uint32_t name_address)
+{
+    char name[PATH_NAME_BUFFER_SIZE];
+    if (!take_nvram_name(name_address, name, nullptr))
+        return PATH_ERROR_BAD_MODE;
+    char host_path[PATH_HOST_PATH_MAX_LENGTH + 1];
+    if (!build_host_path(name, host_path))
+        return PATH_ERROR_BAD_NAME;
+    std::error_code error;
+    fs::create_directory(host_path, error);
+    if (!fs::is_directory(fs::status(host_path, error)))
+        return PATH_ERROR_BAD_NAME;
+    return 0;
+}
+
+uint32_t nvr_used()
+{
+    std::error_code error;
+    fs::directory_iterator item(nvram_folder, error);
+    if (error)
+        return 0;
+    uint64_t used = 0;
+    for (; !error && item != fs::directory_iterator(); item.increment(error)) {
+        std::string name = item->path().filename().string();
+        std::error_code item_error;
+        if (name.empty() || name[0] == '.' || !item->is_regular_file(item_error))
+            continue;
+        uintmax_t size = item->file_size(item_error);
+        if (!item_error)
+            used += size + NVR_ENTRY_OVERHEAD;
+    }
+    char csd_path[NVR_FOLDER_MAX_LENGTH + 8];
+    std::snprintf(csd_path, sizeof csd_path, "%s/csd", nvram_folder);
+    if (!fs::is_regular_file(fs::status(csd_path, error)))
+        used += NVR_BUILTIN_CSD_SIZE + NVR_ENTRY_OVERHEAD;
+    return used > UINT32_MAX ? UINT32_MAX : uint32_t(used);
+}
+
+bool nvr_capacity_ok(uint32_t added_bytes)
+{
+    return uint64_t(nvr_used()) + added_bytes <= NVR_CAPACITY;
+}
+
+uint32_t nvr_free_bytes()
+{
+    uint32_t used = nvr_used();
+    return used > NVR_CAPACITY ? 0 : NVR_CAPACITY - used;
+}
+
+int nvr_read(path_entry& entry, uint32_t buffer_address, uint32_t count, bool line_mode, uint32_t* bytes_read)
+{
+    *bytes_read = 0;
+    if (!entry.host_file || std::fseek(entry.host_file, long(entry.position), SEEK_SET) != 0)
+        return PATH_ERROR_END_OF_FILE;
+    uint8_t chunk[TRANSFER_CHUNK_BYTES];
+    uint32_t done = 0;
+    bool line_ended = false;
+    while (done < count && !line_ended) {
+        uint32_t wanted = count - done < TRANSFER_CHUNK_BYTES ? count - done : TRANSFER_CHUNK_BYTES;
+        size_t got = std::fread(chunk, 1, wanted, entry.host_file);
+        for (size_t i = 0; i < got && !line_ended; ++i) {
+            mem_write_byte(buffer_address + done++, chunk[i]);
+            line_ended = line_mode && chunk[i] == CARRIAGE_RETURN;
+        }
+        if (got < wanted)
+            break;
+    }
+    entry.position += done;
+    *bytes_read = done;
+    return done == 0 ? PATH_ERROR_END_OF_FILE : 0;
+}
+
+int nvr_write(path_entry& entry, uint32_t buffer_address, uint32_t count, uint32_t* bytes_written)
+{
+    *bytes_written = 0;
+    if (!entry.host_file)
+        return PATH_ERROR_BAD_MODE;
+    uint64_t end = uint64_t(entry.position) + count;
+    if (end > entry.size) {
+        uint64_t growth = end - entry.size;
+        if (growth > NVR_CAPACITY || !nvr_capacity_ok(uint32_t(growth)))
+            return PATH_ERROR_MEDIA_FULL;
+    }
+    if (std::fseek(entry.host_file, long(entry.position), SEEK_SET) != 0)
+        return PATH_ERROR_MEDIA_FULL;
+    uint32_t written = 0;
+    int result = 0;
+    while (result == 0 && written < count) {
+        uint32_t length = count - written < TRANSFER_CHUNK_BYTES ? count - written : TRANSFER_CHUNK_BYTES;
+        result = write_chunk(entry.host_file, buffer_address + written, length, &written);
+    }
+    // Saved games must survive a crash of the player right after the call.
+    if (std::fflush(entry.host_file) != 0 && result == 0)
+        result = PATH_ERROR_MEDIA_FULL;
+    entry.position += written;
+    if (entry.position > entry.size)
+        entry.size = entry.position;
+    *bytes_written = written;
+    return result;
+}
+
+int nvr_set_size(path_entry& entry, uint32_t size)
+{
+    if (!entry.host_file)
+        return PATH_ERROR_BAD_MODE;
+    std::fflush(entry.host_file);
+    std::error_code error;
+    fs::resize_file(entry.host_path, size, error);
+    entry.size = size;
+    return 0;
+}

@@ -1,0 +1,269 @@
+#include "io/paths.h"
+
+#include <cstring>
+
+#include "io/disc_fs.h"
+#include "io/nvram.h"
+#include "machine/log.h"
+#include "machine/memory.h"
+
+path_entry path_table[PATH_TABLE_SIZE];
+
+namespace {
+
+constexpr int32_t TERMINAL_USES = 1000; // never reaches 0, so terminals are never released
+constexpr uint8_t CARRIAGE_RETURN = 0x0D;
+constexpr uint8_t LINE_FEED = 0x0A;
+// Host-side staging for terminal output; a write longer than this goes out in pieces.
+constexpr uint32_t TERMINAL_CHUNK_BYTES = 512;
+
+bool starts_with_no_case(const char* text, const char* prefix)
+{
+    for (; *prefix; ++text, ++prefix) {
+        char c = *text;
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        if (c != *prefix)
+            return false;
+    }
+    return true;
+}
+
+bool is_nvram_name(const char* name)
+{
+    return starts_with_no_case(name, "/nvr") && (name[4] == '\0' || name[4] == '/');
+}
+
+bool is_disc_name(const char* name)
+{
+    return name[0] != '/' || starts_with_no_case(name, "/cd/");
+}
+
+void copy_text(char* destination, const char* source, size_t capacity)
+{
+    size_t length = std::strlen(source);
+    if (length >= capacity)
+        length = capacity - 1;
+    std::memcpy(destination, source, length);
+    destination[length] = '\0';
+}
+
+int open_disc_file(const char* name, uint8_t mode, int* index)
+{
+    const disc_file* file = disc_find_file(name);
+    if (!file)
+        return PATH_ERROR_NOT_FOUND;
+    if (mode & PATH_MODE_WRITE)
+        return PATH_ERROR_BAD_MODE;
+    int claimed = path_claim_entry(PATH_DISC_FILE, name);
+    if (claimed < 0)
+        return PATH_ERROR_BAD_PATH;
+    path_table[claimed].disc_file = file;
+    path_table[claimed].size = file->size;
+    *index = claimed;
+    return 0;
+}
+
+// The whole disc file comes in at the first read; a short image shrinks the size.
+void load_disc_file(path_entry& entry)
+{
+    disc_file_bytes bytes = disc_read_file(*entry.disc_file);
+    entry.buffer = std::move(bytes.data);
+    if (entry.size > bytes.length)
+        entry.size = bytes.length;
+}
+
+int read_buffer(path_entry& entry, uint32_t buffer_address, uint32_t count, bool line_mode,
+                uint32_t* bytes_read)
+{
+    if (entry.position >= entry.size)
+        return PATH_ERROR_END_OF_FILE;
+    uint32_t copied = 0;
+    while (copied < count && entry.position < entry.size) {
+        uint8_t byte = entry.buffer[entry.position++];
+        mem_write_byte(buffer_address + copied, byte);
+        ++copied;
+        if (line_mode && byte == CARRIAGE_RETURN)
+            break;
+    }
+    *bytes_read = copied;
+    return 0;
+}
+
+void write_terminal_chunk(const uint8_t* bytes, size_t length)
+{
+    std::fwrite(bytes, 1, length, stderr);
+    FILE* trace = log_stream();
+    if (trace && trace != stderr)
+        std::fwrite(bytes, 1, length, trace);
+}
+
+uint32_t write_terminal(uint32_t buffer_address, uint32_t count, bool line_mode)
+{
+    uint8_t chunk[TERMINAL_CHUNK_BYTES];
+    size_t chunk_length = 0;
+    uint32_t written = 0;
+    while (written < count) {
+        uint8_t byte = uint8_t(mem_read_byte(buffer_address + written));
+        ++written;
+        chunk[chunk_length++] = byte == CARRIAGE_RETURN ? LINE_FEED : byte;
+        if (chunk_length == TERMINAL_CHUNK_BYTES) {
+            write_terminal_chunk(chunk, chunk_length);
+            chunk_length = 0;
+        }
+        if (line_mode && byte == CARRIAGE_RETURN)
+            break;
+    }
+    write_terminal_chunk(chunk, chunk_length);
+    return line_mode ? written : count;
+}
+
+} // namespace
+
+path_entry* path_lookup(int index)
+{
+    if (index < 0 || index >= PATH_TABLE_SIZE || path_table[index].kind == PATH_FREE)
+        return nullptr;
+    return &path_table[index];
+}
+
+void path_init()
+{
+    for (int index = 0; index < PATH_TABLE_SIZE; ++index)
+        path_release_entry(index);
+    for (int index = 0; index < PATH_TERMINAL_COUNT; ++index) {
+        path_entry& entry = path_table[index];
+        entry.kind = PATH_TERMINAL;
+        entry.uses = TERMINAL_USES;
+        std::snprintf(entry.name, sizeof entry.name, "/term%d", index);
+    }
+}
+
+uint32_t path_take_name(uint32_t address, char name[PATH_NAME_BUFFER_SIZE])
+{
+    while (mem_read_byte(address) == ' ')
+        ++address;
+    int length = 0;
+    while (length < PATH_NAME_MAX_LENGTH) {
+        uint32_t c = mem_read_byte(address);
+        if (c <= ' ')
+            break;
+        name[length++] = char(c);
+        ++address;
+    }
+    name[length] = '\0';
+    return address;
+}
+
+int path_open(uint32_t name_address, uint8_t mode, int* index, uint32_t* after_name)
+{
+    char name[PATH_NAME_BUFFER_SIZE];
+    *after_name = path_take_name(name_address, name);
+    if (is_nvram_name(name))
+        return nvr_open(name, mode, index);
+    if (is_disc_name(name))
+        return open_disc_file(name, mode, index);
+    int claimed = path_claim_entry(PATH_STUB_DEVICE, name);
+    if (claimed < 0)
+        return PATH_ERROR_BAD_PATH;
+    *index = claimed;
+    return 0;
+}
+
+int path_dup(int index)
+{
+    path_entry* entry = path_lookup(index);
+    if (!entry)
+        return PATH_ERROR_BAD_PATH;
+    ++entry->uses;
+    return 0;
+}
+
+int path_close(int index)
+{
+    path_entry* entry = path_lookup(index);
+    if (!entry)
+        return PATH_ERROR_BAD_PATH;
+    if (--entry->uses <= 0)
+        path_release_entry(index);
+    return 0;
+}
+
+int path_read(int index, uint32_t buffer_address, uint32_t count, bool line_mode, uint32_t* bytes_read)
+{
+    *bytes_read = 0;
+    path_entry* entry = path_lookup(index);
+    if (!entry)
+        return PATH_ERROR_BAD_PATH;
+    switch (entry->kind) {
+    case PATH_DISC_FILE:
+        if (!entry->buffer)
+            load_disc_file(*entry);
+        return read_buffer(*entry, buffer_address, count, line_mode, bytes_read);
+    case PATH_BUFFER:
+        return read_buffer(*entry, buffer_address, count, line_mode, bytes_read);
+    case PATH_HOST_FILE:
+        return nvr_read(*entry, buffer_address, count, line_mode, bytes_read);
+    case PATH_STUB_DEVICE:
+        log_line("        (read from stub device %s)\n", entry->name);
+        return PATH_ERROR_END_OF_FILE;
+    default: // PATH_TERMINAL: there is no terminal input
+        return PATH_ERROR_END_OF_FILE;
+    }
+}
+
+int path_write(int index, uint32_t buffer_address, uint32_t count, bool line_mode, uint32_t* bytes_written)
+{
+    *bytes_written = 0;
+    path_entry* entry = path_lookup(index);
+    if (!entry)
+        return PATH_ERROR_BAD_MODE;
+    switch (entry->kind) {
+    case PATH_TERMINAL:
+        *bytes_written = write_terminal(buffer_address, count, line_mode);
+        return 0;
+    case PATH_HOST_FILE:
+        return nvr_write(*entry, buffer_address, count, bytes_written);
+    case PATH_STUB_DEVICE:
+        log_line("        (write %u bytes to stub device %s)\n", count, entry->name);
+        *bytes_written = count;
+        return 0;
+    default: // disc files and buffers are read-only
+        return PATH_ERROR_BAD_MODE;
+    }
+}
+
+int path_seek(int index, uint32_t position)
+{
+    path_entry* entry = path_lookup(index);
+    if (!entry)
+        return PATH_ERROR_BAD_PATH;
+    entry->position = position;
+    return 0;
+}
+
+int path_claim_entry(uint32_t kind, const char* name)
+{
+    for (int index = PATH_TERMINAL_COUNT; index < PATH_TABLE_SIZE; ++index) {
+        path_entry& entry = path_table[index];
+        if (entry.kind != PATH_FREE)
+            continue;
+        entry.kind = kind;
+        entry.uses = 1;
+        copy_text(entry.name, name, sizeof entry.name);
+        entry.host_path[0] = '\0';
+        entry.disc_file = nullptr;
+        entry.position = 0;
+        entry.size = 0;
+        return index;
+    }
+    return -1;
+}
+
+void path_release_entry(int index)
+{
+    path_entry& entry = path_table[index];
+    if (entry.host_file)
+        std::fclose(entry.host_file);
+    entry = path_entry{};
+}
