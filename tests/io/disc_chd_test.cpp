@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "io/disc_fs.h"
+#include "io/disc_image.h"
+#include "tests/io/disc_test_helpers.h"
+
+using namespace disc_test;
+
+namespace {
+
+// Debian 12's chdman (0.251) writes compressed CD CHDs with its default hunk
+// of 8 frames that neither it nor libchdr can open again; hunks of 4 frames
+// come out right. Uncompressed CHDs keep the default 8-frame hunk.
+struct ChdLayout {
+    const char* codec;
+    uint32_t frames_per_hunk;
+};
+constexpr ChdLayout CHD_LAYOUTS[] = {{"cdlz", 4}, {"cdzl", 4}, {"cdfl", 4}, {"none", 8}};
+
+struct SectorRead {
+    uint32_t length;
+    std::vector<uint8_t> payload;
+    std::vector<uint8_t> subheader;
+    bool operator==(const SectorRead&) const = default;
+};
+
+SectorRead read_sector(uint32_t lbn)
+{
+    SectorRead read{0, std::vector<uint8_t>(DISC_FORM2_PAYLOAD_BYTES), std::vector<uint8_t>(4, 0xEE)};
+    read.length = disc_read_sector(lbn, read.payload.data(), read.subheader.data());
+    return read;
+}
+
+bool run_chdman(const std::string& arguments)
+{
+    return std::system(("chdman " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Files in Form 1 and Form 2 sectors over several hunks; the last hunk is
+// partly filled. Patterned bytes, because this chdman cannot read back a CHD
+// whose every hunk was stored uncompressed.
+RawImage mixed_form_image()
+{
+    RawImage image = make_cdi_image({{"cdi_launcher", 20, 9000}, {"audio.rtf", 25, 20 * 2048}});
+    fill_file(image, 20, 5);
+    for (uint32_t lbn = 25; lbn < 45; ++lbn) {
+        uint8_t submode = (lbn % 3 == 0) ? SUBMODE_FORM2 | 0x04 : SUBMODE_DATA;
+        uint8_t* payload = image.payload(lbn, submode, uint8_t(lbn % 4));
+        for (uint32_t i = 0; i < DISC_FORM2_PAYLOAD_BYTES; ++i)
+            payload[i] = file_byte(lbn, i);
+    }
+    return image;
+}
+
+class DiscChdTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        image = mixed_form_image();
+        write_bytes(folder / "disc.bin", image.bytes);
+        write_text(folder / "disc.cue",
+                   "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+    }
+    void TearDown() override { disc_close(); }
+
+    std::string make_cd_chd(const ChdLayout& layout)
+    {
+        std::string chd = folder / (std::string(layout.codec) + ".chd");
+        std::string hunk_bytes = std::to_string(layout.frames_per_hunk * 2448);
+        EXPECT_TRUE(run_chdman("createcd -f -c " + std::string(layout.codec) + " --hunksize " + hunk_bytes +
+                               " -i " + (folder / "disc.cue") + " -o " + chd));
+        return chd;
+    }
+
+    TempFolder folder;
+    RawImage image;
+};
+
+TEST_F(DiscChdTest, EveryCodecReadsLikeTheRawTrack)
+{
+    uint32_t sectors = image.sector_count();
+    ASSERT_NE(sectors % 4, 0u) << "the last hunk should be partly filled";
+    ASSERT_TRUE(disc_open((folder / "disc.cue").c_str()));
+    std::vector<SectorRead> raw_reads;
+    for (uint32_t lbn = 0; lbn < sectors; ++lbn)
+        raw_reads.push_back(read_sector(lbn));
+    disc_file_bytes raw_file = disc_read_file(*disc_find_file("AUDIO.RTF"));
+
+    for (const ChdLayout& layout : CHD_LAYOUTS) {
+        const char* codec = layout.codec;
+        ASSERT_TRUE(disc_open(make_cd_chd(layout).c_str())) << codec;
+        EXPECT_EQ(disc_file_count(), 2) << codec;
+        for (uint32_t lbn = 0; lbn < sectors; ++lbn)
+            ASSERT_EQ(read_sector(lbn), raw_reads[lbn]) << codec << " LBN " << lbn;
+        disc_file_bytes chd_file = disc_read_file(*disc_find_file("audio.rtf"));
+        ASSERT_EQ(chd_file.length, raw_file.length) << codec;
+        EXPECT_EQ(std::memcmp(chd_file.data.get(), raw_file.data.get(), raw_file.length), 0) << codec;
+
+        // The first LBN of the hunk after the last one.
+        uint32_t hunk_frames = layout.frames_per_hunk;
+        uint32_t past_last_hunk = (sectors + hunk_frames - 1) / hunk_frames * hunk_frames;
+        SectorRead past = read_sector(past_last_hunk);
+        EXPECT_EQ(past.length, 0u) << codec;
+        EXPECT_EQ(past.payload, std::vector<uint8_t>(DISC_FORM2_PAYLOAD_BYTES, 0)) << codec;
+        EXPECT_EQ(past.subheader, std::vector<uint8_t>(4, 0xEE)) << codec;
+    }
+}
+
+TEST_F(DiscChdTest, SequentialReadsDecompressEachHunkOnce)
+{
+    for (const ChdLayout& layout : {CHD_LAYOUTS[0], CHD_LAYOUTS[3]}) {
+        ASSERT_TRUE(disc_open(make_cd_chd(layout).c_str())) << layout.codec;
+        uint8_t payload[DISC_FORM2_PAYLOAD_BYTES];
+        disc_read_payload(0, payload);
+        uint64_t before = disc_hunk_decompressions();
+        // LBN 16 and 17 share a hunk (hunk 2 of 8 frames, hunk 4 of 4).
+        EXPECT_EQ(disc_read_payload(16, payload), DISC_FORM1_PAYLOAD_BYTES);
+        EXPECT_EQ(disc_read_payload(17, payload), DISC_FORM1_PAYLOAD_BYTES);
+        EXPECT_EQ(disc_hunk_decompressions() - before, 1u) << layout.codec;
+
+        before = disc_hunk_decompressions();
+        uint32_t sectors = image.sector_count();
+        for (uint32_t lbn = 0; lbn < sectors; ++lbn)
+            disc_read_payload(lbn, payload);
+        uint32_t hunks = (sectors + layout.frames_per_hunk - 1) / layout.frames_per_hunk;
+        EXPECT_EQ(disc_hunk_decompressions() - before, hunks) << layout.codec;
+    }
+}
+
+TEST_F(DiscChdTest, ChdWithoutCdFramesIsRefused)
+{
+    // Hard disc sectors of 512 bytes, and CD sectors stored without subcode.
+    write_bytes(folder / "hd.raw", std::vector<uint8_t>(65536, 0x5A));
+    ASSERT_TRUE(run_chdman("createhd -f -i " + (folder / "hd.raw") + " -o " + (folder / "hd.chd")));
+    ASSERT_TRUE(run_chdman("createraw -f --hunksize 9408 --unitsize 2352 -i " + (folder / "disc.bin") +
+                           " -o " + (folder / "nosub.chd")));
+    struct Case {
+        const char* name;
+        unsigned unit_bytes;
+    };
+    for (Case c : {Case{"hd.chd", 512}, Case{"nosub.chd", 2352}}) {
+        std::string path = folder / c.name;
+        std::string trace = capture_trace([&] { EXPECT_FALSE(disc_open(path.c_str())) << c.name; });
+        EXPECT_EQ(trace, "disc: " + path + " is not a CD CHD (unit " + std::to_string(c.unit_bytes) + ")\n");
+        EXPECT_EQ(disc_sector_count(), 0u) << c.name;
+    }
+}
+
+} // namespace
