@@ -23,12 +23,9 @@ constexpr uint8_t CARRIAGE_RETURN = 0x0D;
 // Host-side staging for NVRAM file transfers; longer ones go in pieces.
 constexpr uint32_t TRANSFER_CHUNK_BYTES = 512;
 
-// Three records: audio, video and pointer devices, each ended by a carriage return.
-constexpr uint8_t BUILTIN_CSD[NVR_BUILTIN_CSD_SIZE] = {
-    '2', ':', '/', 'a', 'u', 'd', 'i', 'o', ':', 0x0D,                                 //
-    '3', ':', '/', 'v', 'i', 'd', 'e', 'o', ':', 'T',  'V', ',', '6', '2',  '5', 0x0D, //
-    '5', ':', '/', 'p', 't', 'r', ':', 'C', 'L', '=',  '"', 'a', '"', 0x0D,            //
-};
+// Three records (audio, video and pointer devices), each ended by a carriage return.
+constexpr char BUILTIN_CSD[] = "2:/audio:\r3:/video:TV,625\r5:/ptr:CL=\"a\"\r";
+static_assert(sizeof BUILTIN_CSD - 1 == NVR_BUILTIN_CSD_SIZE);
 
 bool starts_with_no_case(const char* text, const char* prefix)
 {
