@@ -1,7 +1,7 @@
 // cdi_author: writes a CD-i disc image (raw 2352-byte Mode 2 sectors) and a CUE
 // sheet beside it, from a manifest that lists the files of the root directory.
 //
-// Usage: cdi_author [-D NAME=VALUE]... [-I DIR]... MANIFEST OUT.bin
+// Usage: cdi_author [-D NAME=VALUE]... [-I DIR]... [-M DEPFILE] MANIFEST OUT.bin
 //   Writes OUT.bin and OUT.cue (the CUE sheet replaces a ".bin" ending, or is
 //   appended to any other name). Exit code 0 on success, 1 for a bad manifest
 //   or an unreadable input, 2 for a bad command line.
@@ -11,6 +11,9 @@
 //                  looked for in DIR (several -I are searched in order), so a
 //                  manifest in the source tree can name modules that the build
 //                  writes into the build tree.
+//   -M DEPFILE     also write a make-style dependency file naming the manifest
+//                  and every file it read, so that the build re-runs the tool
+//                  when one of them changes.
 //
 // Manifest grammar: one statement per line, words separated by blanks, '#'
 // starts a comment. Numbers are decimal or hexadecimal with 0x. Files appear in
@@ -269,7 +272,8 @@ struct ParseContext {
     std::vector<std::filesystem::path> search_dirs;
     std::map<std::string, std::string> defines;
     int line_number = 0;
-    std::map<std::string, std::vector<uint8_t>> file_cache;
+    std::map<std::string, std::vector<uint8_t>> file_cache;  // every input read, by path
+    std::string depfile_path;
 };
 
 bool report(const ParseContext& context, const std::string& message) {
@@ -947,13 +951,39 @@ bool write_image(const Manifest& manifest, const std::vector<PlannedSector>& sec
            write_file_atomically(cue_path_for(bin_path), std::vector<uint8_t>(cue.begin(), cue.end()));
 }
 
+std::string escape_for_depfile(const std::string& path) {
+    std::string escaped;
+    for (char c : path) {
+        if (c == ' ' || c == '#' || c == '\\') {
+            escaped += '\\';
+        } else if (c == '$') {
+            escaped += '$';
+        }
+        escaped += c;
+    }
+    return escaped;
+}
+
+bool write_depfile(const ParseContext& context, const std::string& bin_path) {
+    std::string text = escape_for_depfile(bin_path) + ": " + escape_for_depfile(context.manifest_path.string());
+    for (const auto& [path, bytes] : context.file_cache) {
+        text += " \\\n  " + escape_for_depfile(path);
+    }
+    text += "\n";
+    return write_file_atomically(context.depfile_path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
 int usage() {
-    fprintf(stderr, "usage: cdi_author [-D NAME=VALUE]... [-I DIR]... MANIFEST OUT.bin\n");
+    fprintf(stderr, "usage: cdi_author [-D NAME=VALUE]... [-I DIR]... [-M DEPFILE] MANIFEST OUT.bin\n");
     return 2;
 }
 
-// -D NAME=VALUE and -I DIR, also written joined (-DNAME=VALUE, -IDIR).
+// -D NAME=VALUE, -I DIR and -M DEPFILE, also written joined (-DNAME=VALUE).
 bool take_option(char option, const std::string& value, ParseContext* context) {
+    if (option == 'M') {
+        context->depfile_path = value;
+        return !value.empty();
+    }
     if (option == 'I') {
         context->search_dirs.push_back(value);
         return !value.empty();
@@ -973,7 +1003,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
-        bool is_option = argument.size() >= 2 && argument[0] == '-' && (argument[1] == 'D' || argument[1] == 'I');
+        bool is_option = argument.size() >= 2 && argument[0] == '-' && (argument[1] == 'D' || argument[1] == 'I' || argument[1] == 'M');
         if (is_option && argument.size() == 2 && i + 1 < argc) {
             if (!take_option(argument[1], argv[++i], &context)) {
                 return usage();
@@ -1002,5 +1032,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<PlannedSector> sectors = plan_disc(&manifest, context.file_cache);
-    return write_image(manifest, sectors, positional[1]) ? 0 : 1;
+    if (!write_image(manifest, sectors, positional[1])) {
+        return 1;
+    }
+    return context.depfile_path.empty() || write_depfile(context, positional[1]) ? 0 : 1;
 }
