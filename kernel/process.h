@@ -87,6 +87,12 @@ int process_slot(const ProcessDescriptor& process);
 // change its registers, then puts the running one back.
 void scratch_context_enter(ProcessDescriptor& other);  // save core, restore other's context
 void scratch_context_leave(ProcessDescriptor& other);  // save into other's context, restore core
+// The two halves used when the kernel itself loads another context (fork).
+void scratch_context_save();
+void scratch_context_restore();
+
+// Forgets the --skip names and the --res-byte setting (tests).
+void process_clear_debug_options();
 
 // The system calls served here; each completes the trace line the dispatcher began.
 void call_fork(bool chain);  // F$Fork, F$Chain
