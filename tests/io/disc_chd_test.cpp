@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -40,30 +41,28 @@ bool run_chdman(const std::string& arguments)
     return std::system(("chdman " + arguments + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// Files in Form 1 and Form 2 sectors over several hunks; the last hunk is
-// partly filled. Patterned bytes, because this chdman cannot read back a CHD
-// whose every hunk was stored uncompressed.
-RawImage mixed_form_image()
-{
-    RawImage image = make_cdi_image({{"cdi_launcher", 20, 9000}, {"audio.rtf", 25, 20 * 2048}});
-    fill_file(image, 20, 5);
-    for (uint32_t lbn = 25; lbn < 45; ++lbn) {
-        uint8_t submode = (lbn % 3 == 0) ? SUBMODE_FORM2 | 0x04 : SUBMODE_DATA;
-        uint8_t* payload = image.payload(lbn, submode, uint8_t(lbn % 4));
-        for (uint32_t i = 0; i < DISC_FORM2_PAYLOAD_BYTES; ++i)
-            payload[i] = file_byte(lbn, i);
-    }
-    return image;
-}
+// Form 1 files and a real-time file of Form 1 and Form 2 sectors on
+// different channels, padded to the tool's minimum track of 300 sectors.
+constexpr const char* MIXED_MANIFEST = "fill cdi_launcher 9000\n"
+                                       "rtfile audio.rtf\n"
+                                       "  sectors 6 1 1 video+form2+rt 0 source.raw\n"
+                                       "  sectors 3 1 2 data 0 source.raw 3000\n"
+                                       "  sectors 9 1 3 audio+form2+rt 0x05 source.raw 9000\n"
+                                       "  sector 1 3 audio+form2+rt+eor+eof 0x05 source.raw 20\n"
+                                       "end\n"
+                                       "fill numbers 30000\n";
 
 class DiscChdTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        image = mixed_form_image();
-        write_bytes(folder / "disc.bin", image.bytes);
-        write_text(folder / "disc.cue",
-                   "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+        std::vector<uint8_t> source(40000);
+        for (size_t i = 0; i < source.size(); ++i)
+            source[i] = uint8_t(i * 3 + i / 700);
+        write_bytes(folder / "source.raw", source);
+        std::string disc = author_disc(folder, "disc", MIXED_MANIFEST);
+        ASSERT_FALSE(disc.empty()) << "cdi_author failed or is not built";
+        sectors = uint32_t(std::filesystem::file_size(disc) / DISC_RAW_SECTOR_BYTES);
     }
     void TearDown() override { disc_close(); }
 
@@ -77,13 +76,12 @@ class DiscChdTest : public ::testing::Test {
     }
 
     TempFolder folder;
-    RawImage image;
+    uint32_t sectors = 0;
 };
 
 TEST_F(DiscChdTest, EveryCodecReadsLikeTheRawTrack)
 {
-    uint32_t sectors = image.sector_count();
-    ASSERT_NE(sectors % 4, 0u) << "the last hunk should be partly filled";
+    ASSERT_EQ(sectors, 300u);
     ASSERT_TRUE(disc_open((folder / "disc.cue").c_str()));
     std::vector<SectorRead> raw_reads;
     for (uint32_t lbn = 0; lbn < sectors; ++lbn)
@@ -93,7 +91,7 @@ TEST_F(DiscChdTest, EveryCodecReadsLikeTheRawTrack)
     for (const ChdLayout& layout : CHD_LAYOUTS) {
         const char* codec = layout.codec;
         ASSERT_TRUE(disc_open(make_cd_chd(layout).c_str())) << codec;
-        EXPECT_EQ(disc_file_count(), 2) << codec;
+        EXPECT_EQ(disc_file_count(), 3) << codec;
         for (uint32_t lbn = 0; lbn < sectors; ++lbn)
             ASSERT_EQ(read_sector(lbn), raw_reads[lbn]) << codec << " LBN " << lbn;
         disc_file_bytes chd_file = disc_read_file(*disc_find_file("audio.rtf"));
@@ -123,7 +121,6 @@ TEST_F(DiscChdTest, SequentialReadsDecompressEachHunkOnce)
         EXPECT_EQ(disc_hunk_decompressions() - before, 1u) << layout.codec;
 
         before = disc_hunk_decompressions();
-        uint32_t sectors = image.sector_count();
         for (uint32_t lbn = 0; lbn < sectors; ++lbn)
             disc_read_payload(lbn, payload);
         uint32_t hunks = (sectors + layout.frames_per_hunk - 1) / layout.frames_per_hunk;

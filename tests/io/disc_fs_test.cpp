@@ -15,25 +15,28 @@ class DiscFsTest : public ::testing::Test {
   protected:
     void TearDown() override { disc_close(); }
 
-    void open_image(const RawImage& image)
+    void open_authored(const std::string& manifest)
     {
-        write_bytes(folder / "disc.bin", image.bytes);
-        ASSERT_TRUE(disc_open((folder / "disc.bin").c_str()));
+        std::string disc = author_disc(folder, "disc", manifest);
+        ASSERT_FALSE(disc.empty()) << "cdi_author failed or is not built";
+        ASSERT_TRUE(disc_open(disc.c_str()));
     }
 
     TempFolder folder;
 };
 
-std::string numbered_name(int i)
+std::string numbered_name(int i, size_t length)
 {
-    return "file" + std::to_string(i);
+    std::string name = "file" + std::to_string(i);
+    return name + std::string(length - name.size(), 'x');
 }
 
 TEST_F(DiscFsTest, KeepsFirst64FilesInDirectoryOrder)
 {
     // Well-formed records of at least 34 bytes cannot put 70 files into one
-    // sector; records 28 bytes apart can, with each one's name length and
-    // one-byte name lying in the next record's unread bytes 4 and 5.
+    // sector, and cdi_author writes every record whole. Records 28 bytes
+    // apart can, each one's name length and one-byte name lying in the next
+    // record's unread bytes 4 and 5.
     RawImage image = make_cdi_image({});
     uint8_t* directory = image.payload(ROOT_LBN);
     constexpr uint32_t FIRST_OFFSET = 68; // after the records of "." and ".."
@@ -51,7 +54,8 @@ TEST_F(DiscFsTest, KeepsFirst64FilesInDirectoryOrder)
         record[33] = uint8_t(name_of(i)[0]);
     }
     ASSERT_LE(FIRST_OFFSET + 70 * STRIDE + 6, 2048u);
-    open_image(image);
+    write_bytes(folder / "packed.bin", image.bytes);
+    ASSERT_TRUE(disc_open((folder / "packed.bin").c_str()));
 
     EXPECT_EQ(disc_file_count(), 64);
     for (int i = 0; i < 70; ++i) {
@@ -68,55 +72,53 @@ TEST_F(DiscFsTest, KeepsFirst64FilesInDirectoryOrder)
 
 TEST_F(DiscFsTest, OnlyTheRootDirectorysFirstSectorIsRead)
 {
-    // 40 records of about 64 bytes fill more than one sector.
-    std::vector<FileSpec> files;
-    std::string padding(28, 'x');
+    // 40 records with 28-character names fill more than one sector.
+    std::string manifest;
     for (int i = 0; i < 40; ++i)
-        files.push_back({numbered_name(i) + padding.substr(numbered_name(i).size()), uint32_t(i), 1});
-    RawImage image = make_cdi_image(files);
-    ASSERT_EQ(image.sector_count(), ROOT_LBN + 2);
-    open_image(image);
+        manifest += "fill " + numbered_name(i, 28) + " 10\n";
+    open_authored(manifest);
 
     int found = 0;
-    for (const FileSpec& file : files)
-        found += disc_find_file(file.name.c_str()) != nullptr;
+    for (int i = 0; i < 40; ++i)
+        found += disc_find_file(numbered_name(i, 28).c_str()) != nullptr;
     EXPECT_EQ(found, disc_file_count());
-    EXPECT_GT(found, 0);
-    EXPECT_LT(found, 40);
-    EXPECT_EQ(disc_find_file(files.back().name.c_str()), nullptr);
+    EXPECT_GT(found, 20);
+    EXPECT_EQ(disc_find_file(numbered_name(39, 28).c_str()), nullptr);
 }
 
 TEST_F(DiscFsTest, LongNamesAreCutTo31Bytes)
 {
     std::string long_name = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
     std::string exact_name(31, 'q');
-    open_image(make_cdi_image({{long_name, 20, 1}, {exact_name, 21, 2}}));
+    open_authored("fill " + long_name + " 1\nfill " + exact_name + " 2\n");
 
     EXPECT_EQ(disc_find_file(long_name.c_str()), nullptr);
     const disc_file* cut = disc_find_file(long_name.substr(0, 31).c_str());
     ASSERT_NE(cut, nullptr);
     EXPECT_EQ(std::string(cut->name), long_name.substr(0, 31));
+    EXPECT_EQ(cut->size, 1u);
     ASSERT_NE(disc_find_file(exact_name.c_str()), nullptr);
-    EXPECT_EQ(disc_find_file(exact_name.c_str())->first_lbn, 21u);
+    EXPECT_EQ(disc_find_file(exact_name.c_str())->size, 2u);
 }
 
 TEST_F(DiscFsTest, LookupIgnoresCaseAndPrefixes)
 {
-    open_image(make_cdi_image({{"cdi_launcher", 30, 10}, {"Data", 31, 11}, {"DATA", 32, 12}, {"x", 33, 13}}));
+    open_authored("fill cdi_launcher 10\nfill Data 11\nfill DATA 12\nfill x 13\n");
     struct Case {
         const char* name;
-        uint32_t first_lbn; // 0: not found
+        uint32_t size; // 0: not found
     };
     const Case cases[] = {
-        {"cdi_launcher", 30},
-        {"/CD/CDI_LAUNCHER", 30},
-        {"/cd/cdi_launcher", 30},
-        {"/Cd/Cdi_Launcher", 30},
-        {"///cdi_launcher", 30},
-        {"data", 31},
-        {"DATA", 31},
-        {"/cd//x", 33},
-        {"/x", 33},
+        {"cdi_launcher", 10},
+        {"/CD/CDI_LAUNCHER", 10},
+        {"/cd/cdi_launcher", 10},
+        {"/Cd/Cdi_Launcher", 10},
+        {"///cdi_launcher", 10},
+        {"data", 11},
+        {"DATA", 11},
+        {"/cd//x", 13},
+        {"/x", 13},
+        {"X", 13},
         {"/cd", 0},
         {"/CD", 0},
         {"/cd/", 0},
@@ -128,17 +130,22 @@ TEST_F(DiscFsTest, LookupIgnoresCaseAndPrefixes)
     };
     for (const Case& c : cases) {
         const disc_file* file = disc_find_file(c.name);
-        EXPECT_EQ(file ? file->first_lbn : 0u, c.first_lbn) << '"' << c.name << '"';
+        EXPECT_EQ(file ? file->size : 0u, c.size) << '"' << c.name << '"';
     }
 }
 
 TEST_F(DiscFsTest, ReadsWholeSectorsOfTheFile)
 {
-    RawImage image = make_cdi_image({{"empty", 20, 0}, {"five", 21, 5000}, {"mixed", 24, 4000}});
-    fill_file(image, 21, 3);
-    fill_file(image, 24, 1, SUBMODE_FORM2 | SUBMODE_DATA);
-    fill_file(image, 25, 1);
-    open_image(image);
+    std::vector<uint8_t> source(DISC_FORM2_PAYLOAD_BYTES + DISC_FORM1_PAYLOAD_BYTES);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = uint8_t(i * 5 + i / 300);
+    write_bytes(folder / "source.raw", source);
+    open_authored("fill empty 0\n"
+                  "fill five 5000\n"
+                  "rtfile mixed 4000\n"
+                  "  sector 1 0 video+form2 0 source.raw 0\n"
+                  "  sector 1 0 data 0 source.raw 2324\n"
+                  "end\n");
 
     disc_file_bytes empty = disc_read_file(*disc_find_file("empty"));
     EXPECT_EQ(empty.length, 0u);
@@ -146,26 +153,29 @@ TEST_F(DiscFsTest, ReadsWholeSectorsOfTheFile)
 
     disc_file_bytes five = disc_read_file(*disc_find_file("five"));
     ASSERT_EQ(five.length, 5000u);
-    for (uint32_t i = 0; i < 3 * 2048; ++i)
-        ASSERT_EQ(five.data[i], file_byte(21 + i / 2048, i % 2048)) << i;
+    for (uint32_t i = 0; i < 5000; ++i)
+        ASSERT_EQ(five.data[i], fill_byte(i)) << i;
+    // Past the size: the rest of the third sector, which the author left zero.
+    EXPECT_EQ(five.data[3 * 2048 - 1], 0);
 
     // A Form 2 sector contributes only its first 2048 bytes.
     disc_file_bytes mixed = disc_read_file(*disc_find_file("mixed"));
     ASSERT_EQ(mixed.length, 4000u);
-    EXPECT_EQ(mixed.data[2047], file_byte(24, 2047));
-    EXPECT_EQ(mixed.data[2048], file_byte(25, 0));
+    EXPECT_EQ(std::memcmp(mixed.data.get(), &source[0], 2048), 0);
+    EXPECT_EQ(std::memcmp(mixed.data.get() + 2048, &source[2324], 2048), 0);
 }
 
 TEST_F(DiscFsTest, HostileSizesReadNoFurtherThanTheImage)
 {
-    RawImage image = make_cdi_image({{"huge", 20, 0xFFFFFFFF},
-                                     {"nearly", 21, 0xFFFFF801},
-                                     {"beyond", 0xFFFFFFFF, 0xFFFFFFFF},
-                                     {"tail", 22, 10000}});
-    fill_file(image, 20, 4);
-    open_image(image);
-    uint32_t sectors = disc_sector_count();
-    ASSERT_EQ(sectors, 24u);
+    // "body" takes LBN 20-23 and the image ends there.
+    open_authored("fill body 8192\n"
+                  "rawrecord 40 20 0xFFFFFFFF huge\n"
+                  "rawrecord 40 21 0xFFFFF801 nearly\n"
+                  "rawrecord 40 0xFFFFFFFF 0xFFFFFFFF beyond\n"
+                  "rawrecord 40 22 10000 tail\n"
+                  "minsectors 0\n");
+    ASSERT_EQ(disc_find_file("body")->first_lbn, 20u);
+    ASSERT_EQ(disc_sector_count(), 24u);
 
     struct Case {
         const char* name;
@@ -173,13 +183,15 @@ TEST_F(DiscFsTest, HostileSizesReadNoFurtherThanTheImage)
     };
     for (Case c :
          {Case{"huge", 4 * 2048}, Case{"nearly", 3 * 2048}, Case{"beyond", 0}, Case{"tail", 2 * 2048}}) {
-        disc_file_bytes bytes = disc_read_file(*disc_find_file(c.name));
+        const disc_file* file = disc_find_file(c.name);
+        ASSERT_NE(file, nullptr) << c.name;
+        disc_file_bytes bytes = disc_read_file(*file);
         EXPECT_EQ(bytes.length, c.length) << c.name;
         ASSERT_NE(bytes.data, nullptr) << c.name;
-        const disc_file* file = disc_find_file(c.name);
         if (c.length > 0) {
-            uint32_t last_lbn = file->first_lbn + c.length / 2048 - 1;
-            EXPECT_EQ(bytes.data[c.length - 1], file_byte(last_lbn, 2047)) << c.name;
+            uint32_t body_offset = (file->first_lbn - 20) * 2048;
+            EXPECT_EQ(bytes.data[0], fill_byte(body_offset)) << c.name;
+            EXPECT_EQ(bytes.data[c.length - 1], fill_byte(8191)) << c.name;
         }
         EXPECT_EQ(bytes.data[c.length + 2047], 0) << c.name;
     }
@@ -187,24 +199,19 @@ TEST_F(DiscFsTest, HostileSizesReadNoFurtherThanTheImage)
 
 TEST_F(DiscFsTest, RecordRunningPastTheDirectoryEndsTheWalk)
 {
-    RawImage image = make_cdi_image({{"first", 20, 1}});
-    uint8_t* directory = image.payload(ROOT_LBN);
-    // Records: self (34), parent (34), "first" (38) -> next at 106.
-    size_t offset = 106;
-    std::vector<uint8_t> spacer = directory_record(std::string(200, 's'), 21, 1);
-    for (; offset + spacer.size() <= 2000; offset += spacer.size())
-        std::copy(spacer.begin(), spacer.end(), directory + offset);
-    // Its length stays inside, its name would not.
-    std::vector<uint8_t> overlong = directory_record("late", 22, 1);
-    overlong[32] = 255;
-    std::copy(overlong.begin(), overlong.end(), directory + offset);
-    // The bytes past 2048 are Form 2 territory, never part of the directory.
-    image.payload(ROOT_LBN, SUBMODE_FORM2)[2048] = 40;
-    open_image(image);
+    // The records of "." and ".." (44 bytes each) and "first" (48), nine
+    // spacers of 200 bytes, then at offset 1936 a record that fits by its length but whose name length claims 255
+    // bytes, reaching past the sector's 2048 bytes.
+    std::string manifest = "fill first 1\n";
+    for (int i = 0; i < 9; ++i)
+        manifest += "rawrecord 200 20 1 spacer" + std::to_string(i) + "\n";
+    manifest += "rawrecord 40 20 1 late 255\n";
+    open_authored(manifest);
 
     EXPECT_NE(disc_find_file("first"), nullptr);
+    EXPECT_NE(disc_find_file("spacer8"), nullptr);
     EXPECT_EQ(disc_find_file("late"), nullptr);
-    EXPECT_EQ(disc_file_count(), 1 + int((offset - 106) / spacer.size()));
+    EXPECT_EQ(disc_file_count(), 10);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// Small builders for disc images made sector by sector, for the cases that a
-// well-formed authored disc never shows (hostile records, truncated tracks).
+// Disc images for the disc tests: authored with the cdi_author tool from a
+// manifest, or built sector by sector here for layouts that the tool cannot
+// write (directory records packed closer than a record's own name).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -161,6 +163,29 @@ class TempFolder {
   private:
     std::filesystem::path path_;
 };
+
+// Writes `manifest` beside the image and runs cdi_author on it; returns the
+// path of NAME.bin (NAME.cue lies beside it), or an empty text on failure.
+inline std::string author_disc(const TempFolder& folder, const std::string& name, const std::string& manifest)
+{
+    std::string manifest_path = folder / (name + ".manifest");
+    std::string image_path = folder / (name + ".bin");
+    write_text(manifest_path, manifest);
+    std::string command = std::string(VANTREL_BINARY_DIR) + "/cdi_author " + manifest_path + " " + image_path;
+    return std::system(command.c_str()) == 0 ? image_path : std::string();
+}
+
+inline std::vector<uint8_t> read_bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Byte i of a file written by the manifest statement `fill NAME SIZE`.
+inline uint8_t fill_byte(uint32_t i)
+{
+    return uint8_t(i % 251);
+}
 
 // Runs `action` with the trace log going to a temporary stream and returns
 // what it wrote.
