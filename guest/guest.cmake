@@ -31,8 +31,10 @@
 # name and the CRC; header parity and module CRC come out right by themselves.
 #
 # add_guest_module(TARGET_NAME NAME name SOURCE file.s
-#                  [DATA bytes] [STACK bytes] [TYPE n] [OPTIONS os9_module options...])
-#   Builds ${CMAKE_BINARY_DIR}/guest/<name>, a file holding one module. SOURCE
+#                  [DATA bytes] [STACK bytes] [TYPE n] [SUBDIR dir] [OPTIONS os9_module options...])
+#   Builds ${CMAKE_BINARY_DIR}/guest/<name> (or guest/<dir>/<name> with SUBDIR,
+#   so that several discs can each have their own cdi_launcher), a file
+#   holding one module. SOURCE
 #   is relative to the calling folder. OPTIONS passes further os9_module
 #   options, e.g. --attr 0x80 --init-data file --code-refs 4,8. Several modules
 #   in one file: run os9_module yourself, e.g.
@@ -52,15 +54,20 @@ set(GUEST_DISC_DIR ${CMAKE_BINARY_DIR}/discs)
 file(MAKE_DIRECTORY ${GUEST_MODULE_DIR} ${GUEST_DISC_DIR})
 
 function(add_guest_module target_name)
-  cmake_parse_arguments(PARSE_ARGV 1 GUEST "" "NAME;SOURCE;DATA;STACK;TYPE" "OPTIONS")
+  cmake_parse_arguments(PARSE_ARGV 1 GUEST "" "NAME;SOURCE;DATA;STACK;TYPE;SUBDIR" "OPTIONS")
   if(NOT GUEST_NAME OR NOT GUEST_SOURCE)
     message(FATAL_ERROR "add_guest_module(${target_name}): NAME and SOURCE are required")
   endif()
   get_filename_component(source ${GUEST_SOURCE} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   get_filename_component(source_dir ${source} DIRECTORY)
-  set(object ${GUEST_MODULE_DIR}/${GUEST_NAME}.o)
-  set(body ${GUEST_MODULE_DIR}/${GUEST_NAME}.body)
-  set(module ${GUEST_MODULE_DIR}/${GUEST_NAME})
+  set(module_dir ${GUEST_MODULE_DIR})
+  if(GUEST_SUBDIR)
+    set(module_dir ${GUEST_MODULE_DIR}/${GUEST_SUBDIR})
+    file(MAKE_DIRECTORY ${module_dir})
+  endif()
+  set(object ${module_dir}/${GUEST_NAME}.o)
+  set(body ${module_dir}/${GUEST_NAME}.body)
+  set(module ${module_dir}/${GUEST_NAME})
   set(header_options --name ${GUEST_NAME})
   if(DEFINED GUEST_DATA)
     list(APPEND header_options --data ${GUEST_DATA})

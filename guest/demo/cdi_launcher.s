@@ -1,0 +1,90 @@
+| The demo disc's boot module. It greets on the terminal, starts two children
+| (demo_clock with a tick count as its parameter, demo_reader that copies a
+| text file of the disc to the terminal), waits for both and reports their
+| exit statuses, then exits with status 0.
+
+        .include "os9.inc"
+
+        .text
+        module_header entry
+
+entry:
+        lea     greeting(%pc),%a0
+        bsr     write_line
+
+        lea     clock_name(%pc),%a0             | fork demo_clock "4"
+        lea     clock_params(%pc),%a1
+        moveq   #2,%d2
+        bsr     fork_child
+        lea     reader_name(%pc),%a0            | fork demo_reader, no parameters
+        lea     no_params(%pc),%a1
+        moveq   #1,%d2
+        bsr     fork_child
+
+        moveq   #2,%d7                          | collect both children
+collect:
+        os9     F_WAIT
+        bcs.s   failed
+        move.w  %d1,%d6                         | exit status of the child
+        lea     finished(%pc),%a0
+        bsr     write_text
+        move.w  %d6,%d0
+        bsr     write_digit
+        subq.w  #1,%d7
+        bne.s   collect
+
+        lea     goodbye(%pc),%a0
+        bsr     write_line
+        moveq   #0,%d1
+failed:
+        os9     F_EXIT
+
+| Forks the module named at A0 with D2 parameter bytes at A1, passing on the
+| three standard paths.
+fork_child:
+        moveq   #0,%d1
+        moveq   #3,%d3
+        moveq   #0,%d4
+        os9     F_FORK
+        bcs.s   failed
+        rts
+
+| Writes the zero-terminated text at A0 to the terminal, then a carriage return.
+write_line:
+        bsr.s   write_text
+        lea     newline(%pc),%a0
+        bra.s   write_text
+
+| Writes the digit D0 (0-9) and a carriage return.
+write_digit:
+        add.b   #'0',%d0
+        movea.l %a6,%a1
+        suba.l  #0x8000,%a1                     | the static data area
+        move.b  %d0,(%a1)
+        move.b  #13,1(%a1)
+        movea.l %a1,%a0
+        moveq   #2,%d1
+        bra.s   write_bytes
+
+| Writes the zero-terminated text at A0 to the terminal.
+write_text:
+        movea.l %a0,%a1
+        moveq   #-1,%d1
+count:
+        addq.l  #1,%d1
+        tst.b   (%a1)+
+        bne.s   count
+write_bytes:
+        moveq   #STDOUT,%d0
+        os9     I_WRITLN
+        rts
+
+greeting:       .asciz  "Vantrel demo disc: the launcher starts two processes"
+clock_name:     .asciz  "demo_clock"
+reader_name:    .asciz  "demo_reader"
+clock_params:   .byte   '4', 13
+no_params:      .byte   13
+finished:       .asciz  "launcher: a child finished with status "
+goodbye:        .asciz  "launcher: all children finished, goodbye"
+newline:        .byte   13, 0
+        .even
