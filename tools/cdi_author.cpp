@@ -84,12 +84,11 @@ constexpr uint32_t FORM1_PAYLOAD_BYTES = 2048;
 constexpr uint32_t FORM2_PAYLOAD_BYTES = 2324;
 constexpr uint32_t PAYLOAD_OFFSET = 24;
 constexpr uint32_t LABEL_LBN = 16;
-constexpr uint32_t TERMINATOR_LBN = 17;
 constexpr uint32_t PATH_TABLE_LBN = 18;
 constexpr uint32_t ROOT_DIRECTORY_LBN = 19;
-constexpr uint32_t LABEL_PATH_TABLE_ADDRESS = 148;  // payload offset, big-endian LBN
+constexpr uint32_t LABEL_PATH_TABLE_ADDRESS = 148; // payload offset, big-endian LBN
 constexpr uint32_t PATH_TABLE_BYTES = 10;
-constexpr uint32_t MAX_NAME_LENGTH = 200;  // keeps every record under 256 bytes
+constexpr uint32_t MAX_NAME_LENGTH = 200; // keeps every record under 256 bytes
 
 constexpr uint8_t SUBMODE_EOR = 0x01;
 constexpr uint8_t SUBMODE_DATA = 0x08;
@@ -103,7 +102,8 @@ uint32_t edc_table[256];
 uint8_t gf_exp[512];
 uint8_t gf_log[256];
 
-void init_code_tables() {
+void init_code_tables()
+{
     // EDC: CRC-32 of polynomial x^32+x^31+x^16+x^15+x^4+x^3+x+1, least
     // significant bit first (reflected constant 0xD8018001), start value 0.
     for (uint32_t i = 0; i < 256; ++i) {
@@ -126,7 +126,8 @@ void init_code_tables() {
     }
 }
 
-uint32_t compute_edc(const uint8_t* bytes, size_t count) {
+uint32_t compute_edc(const uint8_t* bytes, size_t count)
+{
     uint32_t edc = 0;
     for (size_t i = 0; i < count; ++i) {
         edc = (edc >> 8) ^ edc_table[(edc ^ bytes[i]) & 0xFF];
@@ -134,7 +135,8 @@ uint32_t compute_edc(const uint8_t* bytes, size_t count) {
     return edc;
 }
 
-uint8_t gf_multiply_by_alpha_power(uint8_t value, int power) {
+uint8_t gf_multiply_by_alpha_power(uint8_t value, int power)
+{
     return value == 0 ? 0 : gf_exp[gf_log[value] + power % 255];
 }
 
@@ -143,7 +145,8 @@ uint8_t gf_multiply_by_alpha_power(uint8_t value, int power) {
 // are: the sum of all symbols is 0, and the sum of symbol i times
 // alpha^(count + 1 - i) is 0, parity symbols included (weights alpha and 1).
 void close_code_word(uint8_t* base, uint32_t count, uint32_t first, uint32_t step, uint32_t span,
-                     uint8_t* parity0, uint8_t* parity1) {
+                     uint8_t* parity0, uint8_t* parity1)
+{
     uint8_t sum = 0;
     uint8_t weighted = 0;
     uint32_t offset = first;
@@ -162,7 +165,8 @@ void close_code_word(uint8_t* base, uint32_t count, uint32_t first, uint32_t ste
 // P and Q parity of a Form 1 sector, over bytes 12-2075 taken as two planes
 // of 16-bit words (even and odd bytes). The address bytes count as zero so
 // that the parity does not depend on where the sector lies.
-void write_ecc(uint8_t* sector) {
+void write_ecc(uint8_t* sector)
+{
     uint8_t address[4];
     memcpy(address, sector + 12, 4);
     memset(sector + 12, 0, 4);
@@ -180,37 +184,43 @@ void write_ecc(uint8_t* sector) {
     memcpy(sector + 12, address, 4);
 }
 
-uint8_t to_bcd(uint32_t value) {
+uint8_t to_bcd(uint32_t value)
+{
     return static_cast<uint8_t>((value / 10) << 4 | (value % 10));
 }
 
-void put_be32(uint8_t* at, uint32_t value) {
+void put_be32(uint8_t* at, uint32_t value)
+{
     at[0] = static_cast<uint8_t>(value >> 24);
     at[1] = static_cast<uint8_t>(value >> 16);
     at[2] = static_cast<uint8_t>(value >> 8);
     at[3] = static_cast<uint8_t>(value);
 }
 
-void put_be16(uint8_t* at, uint32_t value) {
+void put_be16(uint8_t* at, uint32_t value)
+{
     at[0] = static_cast<uint8_t>(value >> 8);
     at[1] = static_cast<uint8_t>(value);
 }
 
-void put_le32(uint8_t* at, uint32_t value) {
+void put_le32(uint8_t* at, uint32_t value)
+{
     for (int i = 0; i < 4; ++i) {
         at[i] = static_cast<uint8_t>(value >> (8 * i));
     }
 }
 
-uint32_t payload_bytes_for(uint8_t submode) {
+uint32_t payload_bytes_for(uint8_t submode)
+{
     return (submode & SUBMODE_FORM2) ? FORM2_PAYLOAD_BYTES : FORM1_PAYLOAD_BYTES;
 }
 
 // `payload` holds payload_bytes_for(subheader[2]) bytes.
-void encode_sector(uint8_t* sector, uint32_t lbn, const uint8_t subheader[4], const uint8_t* payload) {
+void encode_sector(uint8_t* sector, uint32_t lbn, const uint8_t subheader[4], const uint8_t* payload)
+{
     memset(sector, 0, SECTOR_BYTES);
     memset(sector + 1, 0xFF, 10);
-    uint32_t frames = lbn + 150;  // LBN 0 is 00:02:00
+    uint32_t frames = lbn + 150; // LBN 0 is 00:02:00
     sector[12] = to_bcd(frames / (60 * 75));
     sector[13] = to_bcd(frames / 75 % 60);
     sector[14] = to_bcd(frames % 75);
@@ -231,7 +241,7 @@ void encode_sector(uint8_t* sector, uint32_t lbn, const uint8_t subheader[4], co
 
 struct SourceSector {
     uint8_t subheader[4];
-    std::string source_path;  // empty: zero payload
+    std::string source_path; // empty: zero payload
     uint64_t source_offset;
 };
 
@@ -240,8 +250,8 @@ enum class EntryKind { form1_file, realtime_file, raw_record };
 struct DiscEntry {
     EntryKind kind = EntryKind::form1_file;
     std::string name;
-    std::vector<uint8_t> bytes;         // form1_file
-    std::vector<SourceSector> sectors;  // realtime_file
+    std::vector<uint8_t> bytes;        // form1_file
+    std::vector<SourceSector> sectors; // realtime_file
     bool size_given = false;
     uint32_t size = 0;          // directory size; given or computed
     uint32_t first_lbn = 0;     // raw_record: given; others: laid out
@@ -249,7 +259,8 @@ struct DiscEntry {
     uint32_t name_length = 0;   // raw_record
 };
 
-DiscEntry make_entry(EntryKind kind, const std::string& name) {
+DiscEntry make_entry(EntryKind kind, const std::string& name)
+{
     DiscEntry entry;
     entry.kind = kind;
     entry.name = name;
@@ -272,17 +283,19 @@ struct ParseContext {
     std::vector<std::filesystem::path> search_dirs;
     std::map<std::string, std::string> defines;
     int line_number = 0;
-    std::map<std::string, std::vector<uint8_t>> file_cache;  // every input read, by path
+    std::map<std::string, std::vector<uint8_t>> file_cache; // every input read, by path
     std::string depfile_path;
 };
 
-bool report(const ParseContext& context, const std::string& message) {
+bool report(const ParseContext& context, const std::string& message)
+{
     fprintf(stderr, "cdi_author: %s:%d: %s\n", context.manifest_path.string().c_str(), context.line_number,
             message.c_str());
     return false;
 }
 
-bool parse_number(const std::string& word, uint64_t limit, uint64_t* value) {
+bool parse_number(const std::string& word, uint64_t limit, uint64_t* value)
+{
     if (word.empty() || word.size() > 20) {
         return false;
     }
@@ -310,7 +323,8 @@ bool parse_number(const std::string& word, uint64_t limit, uint64_t* value) {
 }
 
 bool parse_number_word(const ParseContext& context, const std::string& word, uint64_t limit, const char* what,
-                       uint64_t* value) {
+                       uint64_t* value)
+{
     if (parse_number(word, limit, value)) {
         return true;
     }
@@ -318,7 +332,8 @@ bool parse_number_word(const ParseContext& context, const std::string& word, uin
                                std::to_string(limit) + ")");
 }
 
-bool parse_submode(const ParseContext& context, const std::string& word, uint8_t* submode) {
+bool parse_submode(const ParseContext& context, const std::string& word, uint8_t* submode)
+{
     uint64_t number;
     if (parse_number(word, 255, &number)) {
         *submode = static_cast<uint8_t>(number);
@@ -342,8 +357,9 @@ bool parse_submode(const ParseContext& context, const std::string& word, uint8_t
             }
         }
         if (!known) {
-            return report(context, "bad submode '" + word + "' (a number or eor, video, audio, data, "
-                                   "trigger, form2, rt, eof joined by '+')");
+            return report(context, "bad submode '" + word +
+                                       "' (a number or eor, video, audio, data, "
+                                       "trigger, form2, rt, eof joined by '+')");
         }
         if (plus == std::string::npos) {
             break;
@@ -354,7 +370,8 @@ bool parse_submode(const ParseContext& context, const std::string& word, uint8_t
     return true;
 }
 
-bool substitute_defines(const ParseContext& context, const std::string& line, std::string* result) {
+bool substitute_defines(const ParseContext& context, const std::string& line, std::string* result)
+{
     result->clear();
     size_t at = 0;
     while (at < line.size()) {
@@ -379,7 +396,8 @@ bool substitute_defines(const ParseContext& context, const std::string& line, st
     return true;
 }
 
-std::vector<std::string> split_words(const std::string& line) {
+std::vector<std::string> split_words(const std::string& line)
+{
     std::vector<std::string> words;
     size_t at = 0;
     while (at < line.size()) {
@@ -399,7 +417,8 @@ std::vector<std::string> split_words(const std::string& line) {
     return words;
 }
 
-bool read_whole_file(const std::filesystem::path& path, std::vector<uint8_t>* bytes) {
+bool read_whole_file(const std::filesystem::path& path, std::vector<uint8_t>* bytes)
+{
     std::ifstream stream(path, std::ios::binary);
     if (!stream || std::filesystem::is_directory(path)) {
         return false;
@@ -411,7 +430,8 @@ bool read_whole_file(const std::filesystem::path& path, std::vector<uint8_t>* by
 // Finds PATH beside the manifest, then in the -I folders; the bytes are cached.
 // `found_key` (when given) receives the cache key of the file found.
 const std::vector<uint8_t>* load_input(ParseContext& context, const std::string& path,
-                                      std::string* found_key = nullptr) {
+                                       std::string* found_key = nullptr)
+{
     std::vector<std::filesystem::path> candidates;
     std::filesystem::path given(path);
     if (given.is_absolute()) {
@@ -442,7 +462,8 @@ const std::vector<uint8_t>* load_input(ParseContext& context, const std::string&
     return nullptr;
 }
 
-bool check_name(const ParseContext& context, const std::string& name) {
+bool check_name(const ParseContext& context, const std::string& name)
+{
     if (name.size() > MAX_NAME_LENGTH) {
         return report(context, "name longer than " + std::to_string(MAX_NAME_LENGTH) + " bytes");
     }
@@ -450,7 +471,8 @@ bool check_name(const ParseContext& context, const std::string& name) {
 }
 
 bool check_word_count(const ParseContext& context, const std::vector<std::string>& words, size_t least,
-                      size_t most, const char* form) {
+                      size_t most, const char* form)
+{
     if (words.size() < least || words.size() > most) {
         return report(context, std::string("expected: ") + form);
     }
@@ -459,7 +481,8 @@ bool check_word_count(const ParseContext& context, const std::vector<std::string
 
 // `sector` and `sectors` lines; `words` starts at FILE.
 bool parse_sector_words(ParseContext& context, const std::vector<std::string>& words, uint64_t count,
-                        DiscEntry* entry) {
+                        DiscEntry* entry)
+{
     uint64_t file_number, channel, coding, offset = 0;
     uint8_t submode = 0;
     if (!parse_number_word(context, words[0], 255, "file number", &file_number) ||
@@ -471,7 +494,7 @@ bool parse_sector_words(ParseContext& context, const std::vector<std::string>& w
     if (words.size() > 5 && !parse_number_word(context, words[5], UINT32_MAX, "offset", &offset)) {
         return false;
     }
-    std::string source_path;  // the cache key, so that writing needs no second search
+    std::string source_path; // the cache key, so that writing needs no second search
     if (words[4] != "zero" && !load_input(context, words[4], &source_path)) {
         return false;
     }
@@ -485,11 +508,12 @@ bool parse_sector_words(ParseContext& context, const std::vector<std::string>& w
     return true;
 }
 
-bool parse_realtime_line(ParseContext& context, const std::vector<std::string>& words, DiscEntry* entry) {
+bool parse_realtime_line(ParseContext& context, const std::vector<std::string>& words, DiscEntry* entry)
+{
     if (words[0] == "sector") {
-        return check_word_count(context, words, 6, 7,
-                                "sector FILE CHANNEL SUBMODE CODING SOURCE [OFFSET]") &&
-               parse_sector_words(context, std::vector<std::string>(words.begin() + 1, words.end()), 1, entry);
+        return check_word_count(context, words, 6, 7, "sector FILE CHANNEL SUBMODE CODING SOURCE [OFFSET]") &&
+               parse_sector_words(context, std::vector<std::string>(words.begin() + 1, words.end()), 1,
+                                  entry);
     }
     if (words[0] == "sectors") {
         uint64_t count;
@@ -502,7 +526,8 @@ bool parse_realtime_line(ParseContext& context, const std::vector<std::string>& 
     return report(context, "'" + words[0] + "' inside rtfile (expected sector, sectors or end)");
 }
 
-bool parse_file_line(ParseContext& context, const std::vector<std::string>& words, Manifest* manifest) {
+bool parse_file_line(ParseContext& context, const std::vector<std::string>& words, Manifest* manifest)
+{
     if (!check_word_count(context, words, 3, 3, "file NAME PATH") || !check_name(context, words[1])) {
         return false;
     }
@@ -516,7 +541,8 @@ bool parse_file_line(ParseContext& context, const std::vector<std::string>& word
     return true;
 }
 
-bool parse_fill_line(const ParseContext& context, const std::vector<std::string>& words, Manifest* manifest) {
+bool parse_fill_line(const ParseContext& context, const std::vector<std::string>& words, Manifest* manifest)
+{
     uint64_t size;
     if (!check_word_count(context, words, 3, 3, "fill NAME SIZE") || !check_name(context, words[1]) ||
         !parse_number_word(context, words[2], 64u << 20, "size", &size)) {
@@ -531,7 +557,8 @@ bool parse_fill_line(const ParseContext& context, const std::vector<std::string>
     return true;
 }
 
-bool parse_rtfile_line(const ParseContext& context, const std::vector<std::string>& words, Manifest* manifest) {
+bool parse_rtfile_line(const ParseContext& context, const std::vector<std::string>& words, Manifest* manifest)
+{
     if (!check_word_count(context, words, 2, 3, "rtfile NAME [SIZE]") || !check_name(context, words[1])) {
         return false;
     }
@@ -549,10 +576,12 @@ bool parse_rtfile_line(const ParseContext& context, const std::vector<std::strin
 }
 
 bool parse_rawrecord_line(const ParseContext& context, const std::vector<std::string>& words,
-                          Manifest* manifest) {
+                          Manifest* manifest)
+{
     uint64_t length, lbn, size, name_length;
     if (!check_word_count(context, words, 5, 6, "rawrecord LENGTH LBN SIZE NAME [NAME_LENGTH]") ||
-        !check_name(context, words[4]) || !parse_number_word(context, words[1], 255, "record length", &length) ||
+        !check_name(context, words[4]) ||
+        !parse_number_word(context, words[1], 255, "record length", &length) ||
         !parse_number_word(context, words[2], UINT32_MAX, "LBN", &lbn) ||
         !parse_number_word(context, words[3], UINT32_MAX, "size", &size)) {
         return false;
@@ -571,7 +600,8 @@ bool parse_rawrecord_line(const ParseContext& context, const std::vector<std::st
 }
 
 bool parse_truncate_line(const ParseContext& context, const std::vector<std::string>& words,
-                         Manifest* manifest) {
+                         Manifest* manifest)
+{
     if (!check_word_count(context, words, 2, 3, "truncate SECTORS [BYTES]") ||
         !parse_number_word(context, words[1], UINT32_MAX, "sector count", &manifest->truncate_sectors)) {
         return false;
@@ -584,7 +614,8 @@ bool parse_truncate_line(const ParseContext& context, const std::vector<std::str
     return true;
 }
 
-bool parse_statement(ParseContext& context, const std::vector<std::string>& words, Manifest* manifest) {
+bool parse_statement(ParseContext& context, const std::vector<std::string>& words, Manifest* manifest)
+{
     const std::string& keyword = words[0];
     if (keyword == "volume") {
         if (!check_word_count(context, words, 2, 2, "volume NAME")) {
@@ -622,7 +653,8 @@ bool parse_statement(ParseContext& context, const std::vector<std::string>& word
     return report(context, "unknown statement '" + keyword + "'");
 }
 
-bool parse_manifest(ParseContext& context, Manifest* manifest) {
+bool parse_manifest(ParseContext& context, Manifest* manifest)
+{
     std::ifstream stream(context.manifest_path);
     if (!stream) {
         fprintf(stderr, "cdi_author: cannot read manifest %s\n", context.manifest_path.string().c_str());
@@ -673,15 +705,17 @@ bool parse_manifest(ParseContext& context, Manifest* manifest) {
 // One sector of the image before encoding.
 struct PlannedSector {
     uint8_t subheader[4];
-    std::vector<uint8_t> payload;  // exactly payload_bytes_for(subheader[2]) bytes
+    std::vector<uint8_t> payload; // exactly payload_bytes_for(subheader[2]) bytes
 };
 
-PlannedSector form1_sector(uint8_t submode) {
+PlannedSector form1_sector(uint8_t submode)
+{
     PlannedSector sector{{0, 0, submode, 0}, std::vector<uint8_t>(FORM1_PAYLOAD_BYTES, 0)};
     return sector;
 }
 
-uint32_t entry_sector_count(const DiscEntry& entry) {
+uint32_t entry_sector_count(const DiscEntry& entry)
+{
     switch (entry.kind) {
     case EntryKind::form1_file:
         return static_cast<uint32_t>((entry.bytes.size() + FORM1_PAYLOAD_BYTES - 1) / FORM1_PAYLOAD_BYTES);
@@ -693,7 +727,8 @@ uint32_t entry_sector_count(const DiscEntry& entry) {
     return 0;
 }
 
-void put_padded_text(uint8_t* at, size_t field_bytes, const std::string& text) {
+void put_padded_text(uint8_t* at, size_t field_bytes, const std::string& text)
+{
     memset(at, ' ', field_bytes);
     memcpy(at, text.data(), std::min(field_bytes, text.size()));
 }
@@ -701,26 +736,28 @@ void put_padded_text(uint8_t* at, size_t field_bytes, const std::string& text) {
 // A well-formed directory record: fields as the player reads them, then the
 // system use area (owner, attributes, file number).
 std::vector<uint8_t> directory_record(const std::string& name, uint32_t lbn, uint32_t size, bool directory,
-                                      uint8_t file_number) {
+                                      uint8_t file_number)
+{
     uint32_t name_end = 33 + static_cast<uint32_t>(name.size());
     uint32_t system_use = name_end + (name_end & 1);
     std::vector<uint8_t> record(system_use + 10, 0);
     record[0] = static_cast<uint8_t>(record.size());
     put_be32(&record[6], lbn);
     put_be32(&record[14], size);
-    const uint8_t date[6] = {93, 3, 1, 12, 0, 0};  // fixed, so that images repeat byte for byte
+    const uint8_t date[6] = {93, 3, 1, 12, 0, 0}; // fixed, so that images repeat byte for byte
     memcpy(&record[18], date, 6);
     record[25] = directory ? 0x02 : 0x00;
-    put_be16(&record[30], 1);  // album set sequence number
+    put_be16(&record[30], 1); // album set sequence number
     record[32] = static_cast<uint8_t>(name.size());
     memcpy(&record[33], name.data(), name.size());
-    put_be16(&record[system_use + 4], directory ? 0x8555 : 0x0555);  // read and execute for all
+    put_be16(&record[system_use + 4], directory ? 0x8555 : 0x0555); // read and execute for all
     record[system_use + 8] = file_number;
     return record;
 }
 
 // A raw record: the bytes given, and how far on the next record starts.
-std::vector<uint8_t> raw_directory_record(const DiscEntry& entry) {
+std::vector<uint8_t> raw_directory_record(const DiscEntry& entry)
+{
     std::vector<uint8_t> record(std::max<size_t>(entry.record_length, 33 + entry.name.size()), 0);
     record[0] = static_cast<uint8_t>(entry.record_length);
     put_be32(&record[6], entry.first_lbn);
@@ -732,10 +769,11 @@ std::vector<uint8_t> raw_directory_record(const DiscEntry& entry) {
 
 struct DirectoryRecord {
     std::vector<uint8_t> bytes;
-    uint32_t advance;  // distance to the next record
+    uint32_t advance; // distance to the next record
 };
 
-std::vector<DirectoryRecord> root_records(const Manifest& manifest, uint32_t directory_sectors) {
+std::vector<DirectoryRecord> root_records(const Manifest& manifest, uint32_t directory_sectors)
+{
     std::vector<DirectoryRecord> records;
     uint32_t directory_size = directory_sectors * FORM1_PAYLOAD_BYTES;
     for (uint8_t self_or_parent = 0; self_or_parent < 2; ++self_or_parent) {
@@ -760,7 +798,8 @@ std::vector<DirectoryRecord> root_records(const Manifest& manifest, uint32_t dir
 // Places the records in 2048-byte sectors; a record that does not fit in
 // what is left of a sector starts the next one. Records are written in order,
 // so a raw record shorter than its bytes is partly overwritten by the next.
-std::vector<uint8_t> lay_out_directory(const std::vector<DirectoryRecord>& records) {
+std::vector<uint8_t> lay_out_directory(const std::vector<DirectoryRecord>& records)
+{
     std::vector<uint8_t> directory(FORM1_PAYLOAD_BYTES, 0);
     size_t sector_start = 0;
     size_t offset = 0;
@@ -773,14 +812,15 @@ std::vector<uint8_t> lay_out_directory(const std::vector<DirectoryRecord>& recor
         }
         memcpy(&directory[sector_start + offset], record.bytes.data(), extent);
         if (record.advance == 0) {
-            break;  // a zero length ends the directory for every reader
+            break; // a zero length ends the directory for every reader
         }
         offset += record.advance;
     }
     return directory;
 }
 
-void lay_out_files(Manifest* manifest, uint32_t first_file_lbn) {
+void lay_out_files(Manifest* manifest, uint32_t first_file_lbn)
+{
     uint32_t lbn = first_file_lbn;
     for (DiscEntry& entry : manifest->entries) {
         if (entry.kind == EntryKind::raw_record) {
@@ -797,33 +837,35 @@ void lay_out_files(Manifest* manifest, uint32_t first_file_lbn) {
     }
 }
 
-std::vector<uint8_t> disc_label_payload(const Manifest& manifest, uint32_t volume_sectors) {
+std::vector<uint8_t> disc_label_payload(const Manifest& manifest, uint32_t volume_sectors)
+{
     std::vector<uint8_t> label(FORM1_PAYLOAD_BYTES, 0);
-    label[0] = 1;  // file structure volume descriptor
+    label[0] = 1; // file structure volume descriptor
     memcpy(&label[1], "CD-I ", 5);
-    label[6] = 1;  // version
+    label[6] = 1; // version
     put_padded_text(&label[8], 32, "CD-RTOS");
     put_padded_text(&label[40], 32, manifest.volume);
     put_be32(&label[84], volume_sectors);
-    put_be16(&label[122], 1);  // volumes in the album
-    put_be16(&label[126], 1);  // this volume's number in the album
+    put_be16(&label[122], 1); // volumes in the album
+    put_be16(&label[126], 1); // this volume's number in the album
     put_be16(&label[130], FORM1_PAYLOAD_BYTES);
     put_be32(&label[136], PATH_TABLE_BYTES);
     put_be32(&label[LABEL_PATH_TABLE_ADDRESS], PATH_TABLE_LBN);
-    put_padded_text(&label[190], 128, manifest.volume);  // album identifier
-    put_padded_text(&label[318], 128, "");               // publisher
-    put_padded_text(&label[446], 128, "CDI_AUTHOR");     // data preparer
-    put_padded_text(&label[574], 128, "");               // application
+    put_padded_text(&label[190], 128, manifest.volume); // album identifier
+    put_padded_text(&label[318], 128, "");              // publisher
+    put_padded_text(&label[446], 128, "CDI_AUTHOR");    // data preparer
+    put_padded_text(&label[574], 128, "");              // application
     const char* creation = "1993030112000000";
-    memcpy(&label[798], creation, 16);  // creation
-    memcpy(&label[815], creation, 16);  // modification
-    memcpy(&label[832], "0000000000000000", 16);  // expiration: none
-    memcpy(&label[849], creation, 16);  // effective
-    label[866] = 1;  // file structure version
+    memcpy(&label[798], creation, 16);           // creation
+    memcpy(&label[815], creation, 16);           // modification
+    memcpy(&label[832], "0000000000000000", 16); // expiration: none
+    memcpy(&label[849], creation, 16);           // effective
+    label[866] = 1;                              // file structure version
     return label;
 }
 
-std::vector<uint8_t> terminator_payload() {
+std::vector<uint8_t> terminator_payload()
+{
     std::vector<uint8_t> terminator(FORM1_PAYLOAD_BYTES, 0);
     terminator[0] = 0xFF;
     memcpy(&terminator[1], "CD-I ", 5);
@@ -831,17 +873,19 @@ std::vector<uint8_t> terminator_payload() {
     return terminator;
 }
 
-std::vector<uint8_t> path_table_payload() {
+std::vector<uint8_t> path_table_payload()
+{
     std::vector<uint8_t> table(FORM1_PAYLOAD_BYTES, 0);
-    table[0] = 1;  // name length: the root's name is one zero byte
+    table[0] = 1; // name length: the root's name is one zero byte
     put_be32(&table[2], ROOT_DIRECTORY_LBN);
-    put_be16(&table[6], 1);  // parent directory number: the root is its own parent
+    put_be16(&table[6], 1); // parent directory number: the root is its own parent
     return table;
 }
 
 // Splits `bytes` into Form 1 sectors; the last one carries end-of-record and
 // end-of-file. An empty file has no sector.
-void append_form1_file(std::vector<PlannedSector>* sectors, const std::vector<uint8_t>& bytes) {
+void append_form1_file(std::vector<PlannedSector>* sectors, const std::vector<uint8_t>& bytes)
+{
     size_t count = (bytes.size() + FORM1_PAYLOAD_BYTES - 1) / FORM1_PAYLOAD_BYTES;
     for (size_t i = 0; i < count; ++i) {
         bool last = i + 1 == count;
@@ -854,7 +898,8 @@ void append_form1_file(std::vector<PlannedSector>* sectors, const std::vector<ui
 }
 
 void append_realtime_file(std::vector<PlannedSector>* sectors, const DiscEntry& entry,
-                          const std::map<std::string, std::vector<uint8_t>>& sources) {
+                          const std::map<std::string, std::vector<uint8_t>>& sources)
+{
     for (const SourceSector& source : entry.sectors) {
         PlannedSector sector{{}, std::vector<uint8_t>(payload_bytes_for(source.subheader[2]), 0)};
         memcpy(sector.subheader, source.subheader, 4);
@@ -869,7 +914,9 @@ void append_realtime_file(std::vector<PlannedSector>* sectors, const DiscEntry& 
     }
 }
 
-std::vector<PlannedSector> plan_disc(Manifest* manifest, const std::map<std::string, std::vector<uint8_t>>& sources) {
+std::vector<PlannedSector> plan_disc(Manifest* manifest,
+                                     const std::map<std::string, std::vector<uint8_t>>& sources)
+{
     // The directory's sector count does not depend on the files' LBNs.
     uint32_t directory_sectors =
         static_cast<uint32_t>(lay_out_directory(root_records(*manifest, 1)).size() / FORM1_PAYLOAD_BYTES);
@@ -909,7 +956,8 @@ std::vector<PlannedSector> plan_disc(Manifest* manifest, const std::map<std::str
     return sectors;
 }
 
-std::string cue_path_for(const std::string& bin_path) {
+std::string cue_path_for(const std::string& bin_path)
+{
     size_t length = bin_path.size();
     if (length > 4 && bin_path.compare(length - 4, 4, ".bin") == 0) {
         return bin_path.substr(0, length - 4) + ".cue";
@@ -918,7 +966,8 @@ std::string cue_path_for(const std::string& bin_path) {
 }
 
 // Writes to a temporary file beside `path`, then renames it into place.
-bool write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+bool write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes)
+{
     std::string temporary = path + ".tmp";
     FILE* file = fopen(temporary.c_str(), "wb");
     if (!file) {
@@ -935,7 +984,9 @@ bool write_file_atomically(const std::string& path, const std::vector<uint8_t>& 
     return true;
 }
 
-bool write_image(const Manifest& manifest, const std::vector<PlannedSector>& sectors, const std::string& bin_path) {
+bool write_image(const Manifest& manifest, const std::vector<PlannedSector>& sectors,
+                 const std::string& bin_path)
+{
     std::vector<uint8_t> image(sectors.size() * SECTOR_BYTES);
     for (size_t lbn = 0; lbn < sectors.size(); ++lbn) {
         encode_sector(&image[lbn * SECTOR_BYTES], static_cast<uint32_t>(lbn), sectors[lbn].subheader,
@@ -951,7 +1002,8 @@ bool write_image(const Manifest& manifest, const std::vector<PlannedSector>& sec
            write_file_atomically(cue_path_for(bin_path), std::vector<uint8_t>(cue.begin(), cue.end()));
 }
 
-std::string escape_for_depfile(const std::string& path) {
+std::string escape_for_depfile(const std::string& path)
+{
     std::string escaped;
     for (char c : path) {
         if (c == ' ' || c == '#' || c == '\\') {
@@ -964,8 +1016,10 @@ std::string escape_for_depfile(const std::string& path) {
     return escaped;
 }
 
-bool write_depfile(const ParseContext& context, const std::string& bin_path) {
-    std::string text = escape_for_depfile(bin_path) + ": " + escape_for_depfile(context.manifest_path.string());
+bool write_depfile(const ParseContext& context, const std::string& bin_path)
+{
+    std::string text =
+        escape_for_depfile(bin_path) + ": " + escape_for_depfile(context.manifest_path.string());
     for (const auto& [path, bytes] : context.file_cache) {
         text += " \\\n  " + escape_for_depfile(path);
     }
@@ -973,13 +1027,15 @@ bool write_depfile(const ParseContext& context, const std::string& bin_path) {
     return write_file_atomically(context.depfile_path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-int usage() {
+int usage()
+{
     fprintf(stderr, "usage: cdi_author [-D NAME=VALUE]... [-I DIR]... [-M DEPFILE] MANIFEST OUT.bin\n");
     return 2;
 }
 
 // -D NAME=VALUE, -I DIR and -M DEPFILE, also written joined (-DNAME=VALUE).
-bool take_option(char option, const std::string& value, ParseContext* context) {
+bool take_option(char option, const std::string& value, ParseContext* context)
+{
     if (option == 'M') {
         context->depfile_path = value;
         return !value.empty();
@@ -996,14 +1052,16 @@ bool take_option(char option, const std::string& value, ParseContext* context) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     ParseContext context;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
-        bool is_option = argument.size() >= 2 && argument[0] == '-' && (argument[1] == 'D' || argument[1] == 'I' || argument[1] == 'M');
+        bool is_option = argument.size() >= 2 && argument[0] == '-' &&
+                         (argument[1] == 'D' || argument[1] == 'I' || argument[1] == 'M');
         if (is_option && argument.size() == 2 && i + 1 < argc) {
             if (!take_option(argument[1], argv[++i], &context)) {
                 return usage();

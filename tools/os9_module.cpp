@@ -72,12 +72,14 @@ struct ModuleOptions {
     std::vector<uint32_t> data_refs;
 };
 
-bool fail(const std::string& message) {
+bool fail(const std::string& message)
+{
     fprintf(stderr, "os9_module: %s\n", message.c_str());
     return false;
 }
 
-bool parse_number(const std::string& word, uint32_t* value) {
+bool parse_number(const std::string& word, uint32_t* value)
+{
     if (word.empty()) {
         return false;
     }
@@ -102,7 +104,8 @@ bool parse_number(const std::string& word, uint32_t* value) {
     return true;
 }
 
-bool parse_list(const std::string& text, std::vector<uint32_t>* values) {
+bool parse_list(const std::string& text, std::vector<uint32_t>* values)
+{
     size_t start = 0;
     while (start <= text.size()) {
         size_t comma = text.find(',', start);
@@ -120,7 +123,8 @@ bool parse_list(const std::string& text, std::vector<uint32_t>* values) {
     return false;
 }
 
-bool read_whole_file(const std::string& path, std::vector<uint8_t>* bytes) {
+bool read_whole_file(const std::string& path, std::vector<uint8_t>* bytes)
+{
     std::ifstream stream(path, std::ios::binary);
     if (!stream) {
         return fail("cannot read " + path);
@@ -129,33 +133,39 @@ bool read_whole_file(const std::string& path, std::vector<uint8_t>* bytes) {
     return true;
 }
 
-void put_be32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+void put_be32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
     for (int i = 0; i < 4; ++i) {
         bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
     }
 }
 
-void put_be16(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+void put_be16(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
     bytes[at] = static_cast<uint8_t>(value >> 8);
     bytes[at + 1] = static_cast<uint8_t>(value);
 }
 
-uint32_t get_be32(const std::vector<uint8_t>& bytes, size_t at) {
+uint32_t get_be32(const std::vector<uint8_t>& bytes, size_t at)
+{
     return static_cast<uint32_t>(bytes[at]) << 24 | static_cast<uint32_t>(bytes[at + 1]) << 16 |
            static_cast<uint32_t>(bytes[at + 2]) << 8 | bytes[at + 3];
 }
 
-void append_be32(std::vector<uint8_t>& bytes, uint32_t value) {
+void append_be32(std::vector<uint8_t>& bytes, uint32_t value)
+{
     bytes.resize(bytes.size() + 4);
     put_be32(bytes, bytes.size() - 4, value);
 }
 
-void append_be16(std::vector<uint8_t>& bytes, uint32_t value) {
+void append_be16(std::vector<uint8_t>& bytes, uint32_t value)
+{
     bytes.resize(bytes.size() + 2);
     put_be16(bytes, bytes.size() - 2, value);
 }
 
-void pad_to_even(std::vector<uint8_t>& bytes) {
+void pad_to_even(std::vector<uint8_t>& bytes)
+{
     if (bytes.size() & 1) {
         bytes.push_back(0);
     }
@@ -164,7 +174,8 @@ void pad_to_even(std::vector<uint8_t>& bytes) {
 // One list of the references table: groups of a high part, a count and the
 // low parts, ended by two zero words. Offsets sharing a high part form one
 // group, in the order given.
-void append_reference_list(std::vector<uint8_t>& module, const std::vector<uint32_t>& offsets) {
+void append_reference_list(std::vector<uint8_t>& module, const std::vector<uint32_t>& offsets)
+{
     std::vector<bool> written(offsets.size(), false);
     for (size_t i = 0; i < offsets.size(); ++i) {
         if (written[i]) {
@@ -187,13 +198,15 @@ void append_reference_list(std::vector<uint8_t>& module, const std::vector<uint3
     append_be32(module, 0);
 }
 
-void apply_field(std::vector<uint8_t>& module, uint32_t offset, const OptionalField& field) {
+void apply_field(std::vector<uint8_t>& module, uint32_t offset, const OptionalField& field)
+{
     if (field.given) {
         put_be32(module, offset, field.value);
     }
 }
 
-bool append_extras(std::vector<uint8_t>& module, const ModuleOptions& options) {
+bool append_extras(std::vector<uint8_t>& module, const ModuleOptions& options)
+{
     put_be32(module, MODULE_OFFSET_NAME, static_cast<uint32_t>(module.size()));
     module.insert(module.end(), options.name.begin(), options.name.end());
     module.push_back(0);
@@ -217,7 +230,8 @@ bool append_extras(std::vector<uint8_t>& module, const ModuleOptions& options) {
     return true;
 }
 
-void write_header(std::vector<uint8_t>& module, const ModuleOptions& options) {
+void write_header(std::vector<uint8_t>& module, const ModuleOptions& options)
+{
     put_be16(module, MODULE_OFFSET_SYNC, MODULE_SYNC);
     put_be16(module, MODULE_OFFSET_SYSTEM_REVISION, 1);
     put_be32(module, MODULE_OFFSET_SIZE, static_cast<uint32_t>(module.size()));
@@ -232,7 +246,8 @@ void write_header(std::vector<uint8_t>& module, const ModuleOptions& options) {
 }
 
 // The module made of `body` and `options`, CRC included.
-bool build_module(const std::string& body_path, const ModuleOptions& options, std::vector<uint8_t>* module) {
+bool build_module(const std::string& body_path, const ModuleOptions& options, std::vector<uint8_t>* module)
+{
     if (!read_whole_file(body_path, module)) {
         return false;
     }
@@ -258,14 +273,16 @@ bool build_module(const std::string& body_path, const ModuleOptions& options, st
     }
     bytes.resize(bytes.size() + MODULE_CRC_BYTES, 0);
     write_header(bytes, options);
-    uint32_t crc = ~module_crc_bytes(MODULE_CRC_INITIAL, bytes.data(), bytes.size() - MODULE_CRC_BYTES) & 0xFFFFFF;
+    uint32_t crc =
+        ~module_crc_bytes(MODULE_CRC_INITIAL, bytes.data(), bytes.size() - MODULE_CRC_BYTES) & 0xFFFFFF;
     bytes[bytes.size() - 3] = static_cast<uint8_t>(crc >> 16);
     bytes[bytes.size() - 2] = static_cast<uint8_t>(crc >> 8);
     bytes[bytes.size() - 1] = static_cast<uint8_t>(crc);
     return true;
 }
 
-bool write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+bool write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes)
+{
     std::string temporary = path + ".tmp";
     FILE* file = fopen(temporary.c_str(), "wb");
     if (!file) {
@@ -280,15 +297,18 @@ bool write_file_atomically(const std::string& path, const std::vector<uint8_t>& 
     return true;
 }
 
-int usage(const std::string& problem) {
-    fprintf(stderr, "os9_module: %s\nusage: os9_module -o OUT [MODULE OPTIONS] BODY [[MODULE OPTIONS] BODY]...\n",
+int usage(const std::string& problem)
+{
+    fprintf(stderr,
+            "os9_module: %s\nusage: os9_module -o OUT [MODULE OPTIONS] BODY [[MODULE OPTIONS] BODY]...\n",
             problem.c_str());
     return 2;
 }
 
 // Takes one option with its value into `options`; false for an unknown option
 // or a bad value.
-bool take_option(const std::string& option, const std::string& value, ModuleOptions* options) {
+bool take_option(const std::string& option, const std::string& value, ModuleOptions* options)
+{
     struct NumberOption {
         const char* name;
         uint32_t* target;
@@ -304,9 +324,9 @@ bool take_option(const std::string& option, const std::string& value, ModuleOpti
     struct FieldOption {
         const char* name;
         OptionalField* target;
-    } fields[] = {{"--exec", &options->exec},         {"--exception", &options->exception},
-                  {"--data", &options->data_size},    {"--stack", &options->stack_size},
-                  {"--idata", &options->init_data},   {"--irefs", &options->init_refs}};
+    } fields[] = {{"--exec", &options->exec},       {"--exception", &options->exception},
+                  {"--data", &options->data_size},  {"--stack", &options->stack_size},
+                  {"--idata", &options->init_data}, {"--irefs", &options->init_refs}};
     for (const FieldOption& field : fields) {
         if (option == field.name) {
             field.target->given = true;
@@ -330,9 +350,10 @@ bool take_option(const std::string& option, const std::string& value, ModuleOpti
     return false;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::string output_path;
     std::vector<uint8_t> output;
     ModuleOptions options;
