@@ -1,0 +1,252 @@
+// Data movement: MOVE, MOVEA, MOVEQ, MOVEM, MOVEP, LEA, PEA, EXG, SWAP, EXT.
+#include "cpu/core.h"
+
+namespace m68k_detail {
+namespace {
+
+// A destination operand costs what a source does, except that -(An) needs no
+// extra time for its decrement.
+template <int Size, int Mode> constexpr int move_destination_cycles()
+{
+    return ea_cycles < Size, Mode == EA_PREDEC ? int(EA_IND) : Mode > ();
+}
+
+template <int Size, int Src, int Dst> void op_move(uint32_t opcode)
+{
+    uint32_t value = ea_read<Size, Src>(opcode & 7);
+    uint32_t where = ea_locate<Size, Dst>((opcode >> 9) & 7);
+    ea_store<Size, Dst>(where, value);
+    set_logic_flags<Size>(value);
+    add_cycles(4 + ea_cycles<Size, Src>() + move_destination_cycles<Size, Dst>());
+}
+
+template <int Size, int Src> void op_movea(uint32_t opcode)
+{
+    areg((opcode >> 9) & 7) = sign_extend<Size>(ea_read<Size, Src>(opcode & 7));
+    add_cycles(4 + ea_cycles<Size, Src>());
+}
+
+void op_moveq(uint32_t opcode)
+{
+    uint32_t value = sign_extend<1>(opcode);
+    dreg((opcode >> 9) & 7) = value;
+    set_logic_flags<4>(value);
+    add_cycles(4);
+}
+
+// MOVEM registers to memory. With -(An) the mask runs from A7 (bit 0) down to
+// D0 (bit 15) and An, if listed, is stored with its value before the move.
+template <int Size, int Mode> void op_movem_to_memory(uint32_t opcode)
+{
+    uint32_t mask = fetch_word();
+    unsigned reg = opcode & 7;
+    int count = 0;
+    if constexpr (Mode == EA_PREDEC) {
+        uint32_t address = areg(reg);
+        for (int i = 15; i >= 0; i--) {
+            if (mask & (1u << (15 - i))) {
+                address -= Size;
+                write_memory<Size>(address, core.regs[i]);
+                count++;
+            }
+        }
+        areg(reg) = address;
+    } else {
+        uint32_t address = ea_locate<Size, Mode>(reg);
+        for (int i = 0; i < 16; i++) {
+            if (mask & (1u << i)) {
+                write_memory<Size>(address, core.regs[i]);
+                address += Size;
+                count++;
+            }
+        }
+    }
+    constexpr int base = 4 + move_destination_cycles<2, Mode>();
+    add_cycles(base + count * (Size == 4 ? 8 : 4));
+}
+
+// MOVEM memory to registers; words are sign-extended into whole registers.
+// With (An)+ the final address is written back after the loads.
+template <int Size, int Mode> void op_movem_to_registers(uint32_t opcode)
+{
+    uint32_t mask = fetch_word();
+    unsigned reg = opcode & 7;
+    uint32_t address = Mode == EA_POSTINC ? areg(reg) : ea_locate<Size, Mode>(reg);
+    int count = 0;
+    for (int i = 0; i < 16; i++) {
+        if (mask & (1u << i)) {
+            core.regs[i] = sign_extend<Size>(read_memory<Size>(address));
+            address += Size;
+            count++;
+        }
+    }
+    if constexpr (Mode == EA_POSTINC)
+        areg(reg) = address;
+    constexpr int base = 8 + ea_cycles < 2, Mode == EA_POSTINC ? int(EA_IND) : Mode > ();
+    add_cycles(base + count * (Size == 4 ? 8 : 4));
+}
+
+// MOVEP moves a register's bytes to or from every other byte of memory.
+template <int Size, bool ToMemory> void op_movep(uint32_t opcode)
+{
+    uint32_t address = areg(opcode & 7) + sign_extend<2>(fetch_word());
+    unsigned data_reg = (opcode >> 9) & 7;
+    if constexpr (ToMemory) {
+        for (int shift = Size * 8 - 8; shift >= 0; shift -= 8) {
+            mem_write_byte(address, dreg(data_reg) >> shift);
+            address += 2;
+        }
+    } else {
+        uint32_t value = 0;
+        for (int i = 0; i < Size; i++) {
+            value = (value << 8) | mem_read_byte(address);
+            address += 2;
+        }
+        write_dreg<Size>(data_reg, value);
+    }
+    add_cycles(Size == 4 ? 24 : 16);
+}
+
+// Cycles of LEA for the control modes; PEA takes 8 more.
+template <int Mode> constexpr int lea_cycles()
+{
+    return Mode == EA_INDEX || Mode == EA_PCINDEX ? 12 : Mode == EA_IND ? 4 : Mode == EA_ABSL ? 12 : 8;
+}
+
+template <int Mode> void op_lea(uint32_t opcode)
+{
+    areg((opcode >> 9) & 7) = ea_locate<4, Mode>(opcode & 7);
+    add_cycles(lea_cycles<Mode>());
+}
+
+template <int Mode> void op_pea(uint32_t opcode)
+{
+    push_long(ea_locate<4, Mode>(opcode & 7));
+    add_cycles(lea_cycles<Mode>() + 8);
+}
+
+// EXG: the opmode picks the register files; rx in bits 9-11, ry in 0-2.
+template <unsigned XBase, unsigned YBase> void op_exg(uint32_t opcode)
+{
+    uint32_t& x = core.regs[XBase + ((opcode >> 9) & 7)];
+    uint32_t& y = core.regs[YBase + (opcode & 7)];
+    uint32_t held = x;
+    x = y;
+    y = held;
+    add_cycles(6);
+}
+
+void op_swap(uint32_t opcode)
+{
+    uint32_t& reg = dreg(opcode & 7);
+    reg = (reg >> 16) | (reg << 16);
+    set_logic_flags<4>(reg);
+    add_cycles(4);
+}
+
+void op_ext_word(uint32_t opcode)
+{
+    unsigned reg = opcode & 7;
+    write_dreg<2>(reg, sign_extend<1>(dreg(reg)));
+    set_logic_flags<2>(dreg(reg));
+    add_cycles(4);
+}
+
+void op_ext_long(uint32_t opcode)
+{
+    unsigned reg = opcode & 7;
+    dreg(reg) = sign_extend<2>(dreg(reg));
+    set_logic_flags<4>(dreg(reg));
+    add_cycles(4);
+}
+
+// Mode and register fields of a destination mode, as MOVE encodes them in
+// bits 6-11; calls install(dst_bits) for every register of that mode.
+template <int Dst, typename Install> void for_each_destination(Install install)
+{
+    if constexpr (Dst < EA_ABSW) {
+        for (uint32_t reg = 0; reg < 8; reg++)
+            install((reg << 9) | (uint32_t(Dst) << 6));
+    } else {
+        install((uint32_t(Dst - EA_ABSW) << 9) | (7u << 6));
+    }
+}
+
+template <int Size, int Dst> void install_move_to(uint32_t size_bits)
+{
+    constexpr uint32_t sources = Size == 1 ? EA_DATA : EA_ALL;
+    if constexpr (Dst == EA_AREG) {
+        if constexpr (Size != 1) {
+            auto handlers = [](auto src) -> OpHandler { return &op_movea<Size, src()>; };
+            for_each_destination<Dst>(
+                [&](uint32_t dst_bits) { install_for_ea<sources>(size_bits | dst_bits, handlers); });
+        }
+    } else if constexpr (mode_bit(Dst) & EA_DATA_ALTERABLE) {
+        auto handlers = [](auto src) -> OpHandler { return &op_move<Size, src(), Dst>; };
+        for_each_destination<Dst>(
+            [&](uint32_t dst_bits) { install_for_ea<sources>(size_bits | dst_bits, handlers); });
+    }
+}
+
+template <int Size, int... Dst> void install_move_size(uint32_t size_bits, std::integer_sequence<int, Dst...>)
+{
+    (install_move_to<Size, Dst>(size_bits), ...);
+}
+
+void install_movem()
+{
+    auto to_memory_word = [](auto m) -> OpHandler { return &op_movem_to_memory<2, m()>; };
+    auto to_memory_long = [](auto m) -> OpHandler { return &op_movem_to_memory<4, m()>; };
+    auto to_regs_word = [](auto m) -> OpHandler { return &op_movem_to_registers<2, m()>; };
+    auto to_regs_long = [](auto m) -> OpHandler { return &op_movem_to_registers<4, m()>; };
+    constexpr uint32_t to_memory_modes = EA_CONTROL_ALTERABLE | mode_bit(EA_PREDEC);
+    constexpr uint32_t to_register_modes = EA_CONTROL | mode_bit(EA_POSTINC);
+    install_for_ea<to_memory_modes>(0x4880, to_memory_word);
+    install_for_ea<to_memory_modes>(0x48C0, to_memory_long);
+    install_for_ea<to_register_modes>(0x4C80, to_regs_word);
+    install_for_ea<to_register_modes>(0x4CC0, to_regs_long);
+}
+
+} // namespace
+
+void install_move_ops()
+{
+    constexpr auto all_modes = std::make_integer_sequence<int, EA_MODE_COUNT>{};
+    install_move_size<1>(0x1000, all_modes);
+    install_move_size<4>(0x2000, all_modes);
+    install_move_size<2>(0x3000, all_modes);
+
+    for (uint32_t reg = 0; reg < 8; reg++) {
+        for (uint32_t data = 0; data < 256; data++)
+            op_table[0x7000 | (reg << 9) | data] = op_moveq;
+        for (uint32_t areg_n = 0; areg_n < 8; areg_n++) {
+            uint32_t movep = (reg << 9) | 0x0108 | areg_n;
+            op_table[movep | 0x00] = op_movep<2, false>;
+            op_table[movep | 0x40] = op_movep<4, false>;
+            op_table[movep | 0x80] = op_movep<2, true>;
+            op_table[movep | 0xC0] = op_movep<4, true>;
+        }
+    }
+
+    install_movem();
+
+    auto lea = [](auto m) -> OpHandler { return &op_lea<m()>; };
+    for (uint32_t reg = 0; reg < 8; reg++)
+        install_for_ea<EA_CONTROL>(0x41C0 | (reg << 9), lea);
+    install_for_ea<EA_CONTROL>(0x4840, [](auto m) -> OpHandler { return &op_pea<m()>; });
+
+    for (uint32_t x = 0; x < 8; x++) {
+        for (uint32_t y = 0; y < 8; y++) {
+            op_table[0xC140 | (x << 9) | y] = op_exg<0, 0>;
+            op_table[0xC148 | (x << 9) | y] = op_exg<8, 8>;
+            op_table[0xC188 | (x << 9) | y] = op_exg<0, 8>;
+        }
+    }
+    for (uint32_t reg = 0; reg < 8; reg++) {
+        op_table[0x4840 | reg] = op_swap;
+        op_table[0x4880 | reg] = op_ext_word;
+        op_table[0x48C0 | reg] = op_ext_long;
+    }
+}
+
+} // namespace m68k_detail

@@ -1,0 +1,179 @@
+// MULU, MULS, DIVU, DIVS and CHK, with the 68000's data-dependent timing.
+#include <bit>
+
+#include "cpu/core.h"
+
+namespace m68k_detail {
+namespace {
+
+// Zero divide exception processing, on top of the operand's address time.
+constexpr int ZERO_DIVIDE_CYCLES = 38;
+
+// MULU takes 2 cycles per 1 bit of the source word; MULS 2 per change
+// between neighbouring bits of the source with a 0 appended below it.
+template <int Mode, bool Signed> void op_multiply(uint32_t opcode)
+{
+    uint32_t src = ea_read<2, Mode>(opcode & 7);
+    uint32_t& dst = dreg((opcode >> 9) & 7);
+    int counted_bits;
+    if constexpr (Signed) {
+        dst = uint32_t(int32_t(int16_t(src)) * int32_t(int16_t(dst)));
+        counted_bits = std::popcount((src ^ (src << 1)) & 0xFFFF);
+    } else {
+        dst = src * (dst & 0xFFFF);
+        counted_bits = std::popcount(src);
+    }
+    set_logic_flags<4>(dst);
+    add_cycles(38 + 2 * counted_bits + ea_cycles<2, Mode>());
+}
+
+// Cycles of a DIVU that does not overflow: the divider's 16 steps cost more
+// when a step leaves the partial remainder below the shifted divisor.
+int divu_cycles(uint32_t dividend, uint32_t divisor)
+{
+    int half_cycles = 38;
+    uint32_t shifted_divisor = divisor << 16;
+    for (int step = 0; step < 15; step++) {
+        bool carried_out = dividend & 0x80000000u;
+        dividend <<= 1;
+        if (carried_out) {
+            dividend -= shifted_divisor;
+        } else {
+            half_cycles += 2;
+            if (dividend >= shifted_divisor) {
+                dividend -= shifted_divisor;
+                half_cycles--;
+            }
+        }
+    }
+    return half_cycles * 2;
+}
+
+// Cycles of a DIVS past the early overflow test, from the signs and the
+// absolute quotient's bits.
+int divs_cycles(int32_t dividend, int32_t divisor, uint32_t absolute_quotient)
+{
+    int half_cycles = 6 + (dividend < 0 ? 1 : 0) + 55;
+    if (divisor >= 0)
+        half_cycles += dividend >= 0 ? -1 : 1;
+    for (int bit = 0; bit < 15; bit++) {
+        if (!(absolute_quotient & 0x8000))
+            half_cycles++;
+        absolute_quotient <<= 1;
+    }
+    return half_cycles * 2;
+}
+
+// Overflow leaves the register alone and sets N and V.
+void set_divide_overflow_flags()
+{
+    core.flag_n = 1;
+    core.flag_z = 0;
+    core.flag_v = 1;
+    core.flag_c = 0;
+}
+
+void divide_by_zero()
+{
+    core.flag_n = 0;
+    core.flag_z = 0;
+    core.flag_v = 0;
+    core.flag_c = 0;
+    take_exception(VECTOR_ZERO_DIVIDE, core.pc, ZERO_DIVIDE_CYCLES);
+}
+
+template <int Mode> void op_divu(uint32_t opcode)
+{
+    uint32_t divisor = ea_read<2, Mode>(opcode & 7);
+    add_cycles(ea_cycles<2, Mode>());
+    if (divisor == 0) {
+        divide_by_zero();
+        return;
+    }
+    uint32_t& reg = dreg((opcode >> 9) & 7);
+    uint32_t dividend = reg;
+    if ((dividend >> 16) >= divisor) {
+        set_divide_overflow_flags();
+        add_cycles(10);
+        return;
+    }
+    uint32_t quotient = dividend / divisor;
+    reg = ((dividend % divisor) << 16) | quotient;
+    set_logic_flags<2>(quotient);
+    add_cycles(divu_cycles(dividend, divisor));
+}
+
+template <int Mode> void op_divs(uint32_t opcode)
+{
+    int32_t divisor = int16_t(ea_read<2, Mode>(opcode & 7));
+    add_cycles(ea_cycles<2, Mode>());
+    if (divisor == 0) {
+        divide_by_zero();
+        return;
+    }
+    uint32_t& reg = dreg((opcode >> 9) & 7);
+    int32_t dividend = int32_t(reg);
+    uint32_t absolute_dividend = dividend < 0 ? 0u - uint32_t(dividend) : uint32_t(dividend);
+    uint32_t absolute_divisor = divisor < 0 ? uint32_t(-divisor) : uint32_t(divisor);
+    if ((absolute_dividend >> 16) >= absolute_divisor) {
+        set_divide_overflow_flags();
+        add_cycles(dividend < 0 ? 18 : 16);
+        return;
+    }
+    uint32_t absolute_quotient = absolute_dividend / absolute_divisor;
+    add_cycles(divs_cycles(dividend, divisor, absolute_quotient));
+    bool negative_quotient = (dividend < 0) != (divisor < 0);
+    if (absolute_quotient > (negative_quotient ? 0x8000u : 0x7FFFu)) {
+        set_divide_overflow_flags();
+        return;
+    }
+    uint32_t quotient = negative_quotient ? 0u - absolute_quotient : absolute_quotient;
+    uint32_t absolute_remainder = absolute_dividend % absolute_divisor;
+    uint32_t remainder = dividend < 0 ? 0u - absolute_remainder : absolute_remainder;
+    reg = (remainder << 16) | (quotient & 0xFFFF);
+    set_logic_flags<2>(quotient);
+}
+
+// CHK <ea>,Dn traps when Dn.w is negative or above the bound. The
+// negative case takes 2 cycles less when bound - Dn.w, as a word, is negative.
+template <int Mode> void op_chk(uint32_t opcode)
+{
+    int32_t bound = int16_t(ea_read<2, Mode>(opcode & 7));
+    int32_t value = int16_t(dreg((opcode >> 9) & 7));
+    core.flag_z = value == 0;
+    core.flag_v = 0;
+    core.flag_c = 0;
+    add_cycles(ea_cycles<2, Mode>());
+    if (value < 0) {
+        core.flag_n = 1;
+        int cycles = ((bound - value) & 0x8000) ? 38 : 40;
+        take_exception(VECTOR_CHK, core.pc, cycles);
+    } else if (value > bound) {
+        core.flag_n = 0;
+        take_exception(VECTOR_CHK, core.pc, 38);
+    } else {
+        core.flag_n = 0;
+        add_cycles(10);
+    }
+}
+
+} // namespace
+
+void install_muldiv_ops()
+{
+    auto mulu = [](auto m) -> OpHandler { return &op_multiply<m(), false>; };
+    auto muls = [](auto m) -> OpHandler { return &op_multiply<m(), true>; };
+    auto divu = [](auto m) -> OpHandler { return &op_divu<m()>; };
+    auto divs = [](auto m) -> OpHandler { return &op_divs<m()>; };
+    auto chk = [](auto m) -> OpHandler { return &op_chk<m()>; };
+    for (uint32_t reg = 0; reg < 8; reg++) {
+        uint32_t reg_bits = reg << 9;
+        install_for_ea<EA_DATA>(0xC0C0 | reg_bits, mulu);
+        install_for_ea<EA_DATA>(0xC1C0 | reg_bits, muls);
+        install_for_ea<EA_DATA>(0x80C0 | reg_bits, divu);
+        install_for_ea<EA_DATA>(0x81C0 | reg_bits, divs);
+        install_for_ea<EA_DATA>(0x4180 | reg_bits, chk);
+    }
+}
+
+} // namespace m68k_detail
