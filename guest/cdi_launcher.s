@@ -7,40 +7,27 @@
 | module header, filled in by os9_module; every offset below is an offset from
 | the module start, and the code reaches its own bytes PC-relative only.
 
-        .set    F_EXIT, 0x06
-        .set    I_OPEN, 0x84
-        .set    I_READ, 0x89
-        .set    I_CLOSE, 0x8F
-        .set    READ_MODE, 0x01
+        .include "os9.inc"
+
         .set    BUFFER_BYTES, 64
 
         .text
-module_start:
-        .space  0x30                    | header, written by os9_module
-        .long   entry - module_start    | execution offset
-        .long   0                       | exception entry offset
-        .long   0                       | data area size: DATA in guest.cmake
-        .long   0                       | stack size: STACK in guest.cmake
-        .long   0                       | no initialised data
-        .long   0                       | no initialised references
+        module_header entry             | data and stack sizes: DATA and STACK in guest.cmake
 
 entry:
         lea     data_name(%pc),%a0      | open the disc file for reading
-        moveq   #READ_MODE,%d0
-        trap    #0
-        .word   I_OPEN
+        moveq   #MODE_READ,%d0
+        os9     I_OPEN
         bcs.s   failed
         move.w  %d0,%d7                 | keep the path number
 
-        movea.l %a6,%a0                 | read into the start of the data area
+        lea     -0x8000(%a6),%a0        | A6 points 0x8000 past the data area's start
         moveq   #BUFFER_BYTES,%d1
-        trap    #0
-        .word   I_READ
+        os9     I_READ
         bcs.s   failed
 
         move.w  %d7,%d0
-        trap    #0
-        .word   I_CLOSE
+        os9     I_CLOSE
         bcs.s   failed
 
         move.w  #1000,%d2               | a short busy loop, to show time passing
@@ -49,8 +36,7 @@ countdown:
 
         moveq   #0,%d1                  | exit status 0
 failed:
-        trap    #0                      | F$Exit with the status (or error) in D1.w
-        .word   F_EXIT
+        os9     F_EXIT                  | with the status (or error code) in D1.w
 
 data_name:
         .asciz  "sample_data.txt"

@@ -7,7 +7,9 @@
 # with `objcopy -O binary` (only .text is kept), then completed by os9_module.
 # The source begins at the module start with a 0x48-byte hole for the header,
 # so every offset in the flat body is an offset from the module start and
-# PC-relative labels line up:
+# PC-relative labels line up. guest/os9.inc (found on the include path) gives
+# the hole as the macro `module_header entry`, the system call macro `os9` and
+# the function codes; written out, the hole is:
 #
 #   module_start:
 #       .space  0x30                      | header, written by os9_module
@@ -19,16 +21,17 @@
 #       .long   0                         | initialised references offset
 #   entry:
 #       ...
-#       moveq   #0,d1                     | exit status
+#       moveq   #0,%d1                    | exit status
 #       trap    #0
 #       .word   0x0006                    | F$Exit
 #
 # (`.space 0x48` alone is enough when the code starts right after the header.)
 # The code must be position independent: the module is loaded anywhere, so
-# reach your own labels with PC-relative addressing (`lea name(pc),a0`) and
-# your data area through A6, as OS-9 sets it up at process start. A system
-# call is TRAP #0 followed by its 16-bit function code. os9_module appends the
-# name and the CRC; header parity and module CRC come out right by themselves.
+# reach your own labels with PC-relative addressing (`lea name(%pc),%a0`) and
+# your data area through A6, which points 0x8000 bytes past its start at
+# process start. A system call is TRAP #0 followed by its 16-bit function
+# code. os9_module appends the name and the CRC; header parity and module CRC
+# come out right by themselves. Example: guest/cdi_launcher.s.
 #
 # add_guest_module(TARGET_NAME NAME name SOURCE file.s
 #                  [DATA bytes] [STACK bytes] [TYPE n] [SUBDIR dir] [OPTIONS os9_module options...])
