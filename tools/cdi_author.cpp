@@ -49,6 +49,11 @@
 //                        whatever of this one lies beyond), first LBN, size,
 //                        the name's bytes, and the name length byte (default
 //                        the name's length). No sectors are written for it.
+//                        Well-formed records take at least 34 bytes, so one
+//                        sector holds at most 60; more records in the first
+//                        sector (e.g. 70, to meet the reader's limit of 64)
+//                        need shorter, overlapping ones: `rawrecord 28 LBN
+//                        SIZE x` gives entries with an empty name.
 //   minsectors COUNT     pad the image with empty sectors up to COUNT sectors
 //                        (default 300: a CD track lasts at least 4 seconds, and
 //                        chdman refuses much shorter tracks); 0 for no padding
