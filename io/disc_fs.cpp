@@ -98,6 +98,11 @@ int disc_file_count()
     return file_count;
 }
 
+const disc_file* disc_file_at(int index)
+{
+    return index >= 0 && index < file_count ? &file_table[index] : nullptr;
+}
+
 const disc_file* disc_find_file(const char* name)
 {
     if (strncasecmp(name, "/cd/", 4) == 0)

@@ -32,6 +32,9 @@ void disc_forget_files();
 
 int disc_file_count();
 
+// Entry `index` of the table in directory order, or null past the count.
+const disc_file* disc_file_at(int index);
+
 // The file named `name` (ASCII case ignored; an optional "/cd/" prefix and
 // leading '/' characters are dropped), or null when there is none.
 const disc_file* disc_find_file(const char* name);
