@@ -1,0 +1,112 @@
+#include "app/startup.h"
+
+#include <SDL3/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/options.h"
+#include "app/run_driver.h"
+#include "app/settings.h"
+#include "io/disc_fs.h"
+#include "io/disc_image.h"
+#include "io/nvram.h"
+#include "io/paths.h"
+#include "kernel/allocator.h"
+#include "kernel/process.h"
+#include "kernel/scheduler.h"
+#include "machine/cpu_binding.h"
+#include "machine/log.h"
+#include "machine/memory.h"
+
+namespace {
+
+constexpr int DATA_FOLDER_MAX = 1023;
+
+// Per-user data folder (ends with a separator), or empty when SDL gives none.
+char data_folder[DATA_FOLDER_MAX + 1] = "";
+
+void find_data_folder()
+{
+    char* folder = SDL_GetPrefPath("Vantrel", "Vantrel");
+    if (folder) {
+        std::snprintf(data_folder, sizeof data_folder, "%s", folder);
+        SDL_free(folder);
+    }
+    settings_set_folder(data_folder);
+}
+
+void apply_cosmetic_settings(RunOptions& options)
+{
+    if (options.accurate)
+        return;
+    if (std::strcmp(settings_get("fix_crossfade", "1"), "0") == 0)
+        options.cosmetic_fixes = false;
+    if (std::strcmp(settings_get("crop_top", "1"), "0") == 0)
+        options.border_crop = false;
+}
+
+void choose_nvram_folder(RunOptions& options)
+{
+    if (options.nvram_given)
+        return;
+    if (data_folder[0])
+        std::snprintf(options.nvram_folder, sizeof options.nvram_folder, "%snvram", data_folder);
+    else
+        std::snprintf(options.nvram_folder, sizeof options.nvram_folder, "nvram");
+}
+
+void init_machine(const RunOptions& options)
+{
+    mem_init();
+    mem_write_watch.start = options.watch_start;
+    mem_write_watch.end = options.watch_end;
+    mem_alloc_init();
+    cpu_binding_init();
+    path_init();
+    nvr_set_folder(options.nvram_folder);
+    nvr_prepare();
+    scheduler_set_clock(options.clock_hz, options.field_hz);
+    planet_pace = options.planet_pace;
+    for (int i = 0; i < options.skipped_count; ++i)
+        process_skip_module(options.skipped_modules[i]);
+    if (options.launcher_state_given)
+        process_set_launcher_state(options.launcher_state_offset, options.launcher_state_value);
+    kernel_reset();
+}
+
+}  // namespace
+
+int vantrel_main(int argc, char** argv)
+{
+    find_data_folder();
+
+    static RunOptions options;
+    if (!parse_command_line(argc, argv, options)) {
+        print_usage();
+        return 2;
+    }
+    log_set_stream(options.trace_stream);
+    apply_cosmetic_settings(options);
+    if (!options.headless && !options.speed_given)
+        options.planet_pace = std::atoi(settings_get("planet_pace", "100"));
+
+    if (!options.headless) {
+        std::fprintf(stderr, "vantrel: the window is not available in this build; run with --headless\n");
+        return 1;
+    }
+    if (!disc_open(options.disc_path)) {
+        std::fprintf(stderr, "cannot read CD-i disc image %s\n", options.disc_path);
+        return 1;
+    }
+    log_line("disc: %d files\n", disc_file_count());
+    choose_nvram_folder(options);
+    init_machine(options);
+
+    if (!boot_process(options.boot_module)) {
+        log_flush();
+        return 1;
+    }
+    return run_headless(options);
+}
