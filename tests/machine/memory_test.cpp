@@ -1,0 +1,122 @@
+// Edge cases of the emulated RAM's accessors: masking at the top of the
+// address space, and the low-memory and watch reports in the trace.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "cpu/m68k.h"
+#include "machine/log.h"
+#include "machine/memory.h"
+
+namespace {
+
+class Memory : public ::testing::Test {
+  protected:
+    void SetUp() override { mem_init(); }
+};
+
+TEST_F(Memory, LongReadAtTheTopTakesItsSecondWordFromAddressZero)
+{
+    mem_put_word(0xFFFFFE, 0x1234);
+    mem_put_word(0x000000, 0x5678);
+    EXPECT_EQ(mem_read_long(0xFFFFFE), 0x12345678u);
+    EXPECT_EQ(mem_read_long(0x01FFFFFE), 0x12345678u);
+}
+
+TEST_F(Memory, WordAtTheLastAddressWrapsOnWriteButReadsTheSpareByte)
+{
+    mem_write_word(0xFFFFFF, 0xABCD);
+    EXPECT_EQ(mem_ram[0xFFFFFF], 0xAB);
+    EXPECT_EQ(mem_ram[0x000000], 0xCD);
+    EXPECT_EQ(mem_ram[MEM_SIZE], 0x00) << "the spare byte is never written";
+    EXPECT_EQ(mem_read_word(0xFFFFFF), 0xAB00u);
+}
+
+TEST_F(Memory, LongWriteStoresMostSignificantByteFirst)
+{
+    mem_write_long(0x00201000, 0x11223344);
+    EXPECT_EQ(mem_ram[0x201000], 0x11);
+    EXPECT_EQ(mem_ram[0x201003], 0x44);
+    EXPECT_EQ(mem_read_byte(0xFF201001), 0x22u) << "the top eight address bits are ignored";
+}
+
+// Write checks report into a temporary trace file.
+class MemoryReports : public Memory {
+  protected:
+    static constexpr uint32_t INSTRUCTION_ADDRESS = 0x200010;
+
+    static void SetUpTestSuite()
+    {
+        m68k_init();
+        m68k_set_cpu_type_68000();
+    }
+
+    void SetUp() override
+    {
+        Memory::SetUp();
+        trace_ = std::tmpfile();
+        ASSERT_NE(trace_, nullptr);
+        log_set_stream(trace_);
+        m68k_set_reg(M68K_REG_PPC, INSTRUCTION_ADDRESS);
+    }
+
+    void TearDown() override
+    {
+        mem_write_watch = {};
+        log_set_stream(nullptr);
+        std::fclose(trace_);
+    }
+
+    std::string trace()
+    {
+        log_flush();
+        std::string text;
+        std::rewind(trace_);
+        for (int c; (c = std::fgetc(trace_)) != EOF;)
+            text += char(c);
+        return text;
+    }
+
+    FILE* trace_ = nullptr;
+};
+
+TEST_F(MemoryReports, LowMemoryWritesAreReportedAndStillStored)
+{
+    mem_write_long(0x001000, 0xCAFEF00D);
+    mem_write_byte(0x01000010, 0x55); // masks to 0x000010
+    mem_write_word(0x010000, 0x1234); // first address above low memory
+    EXPECT_EQ(mem_get_long(0x001000), 0xCAFEF00Du);
+    EXPECT_EQ(mem_ram[0x000010], 0x55);
+    EXPECT_EQ(trace(), "        !! write to low memory 001000 (pc 200010)\n"
+                       "        !! write to low memory 000010 (pc 200010)\n");
+}
+
+TEST_F(MemoryReports, WatchComparesOnlyTheFirstByteOfAWrite)
+{
+    mem_write_watch = {0x200000, 0x200010};
+    mem_write_long(0x1FFFFE, 0x11223344); // overlaps the range, starts below it
+    mem_write_byte(0x200000, 1);
+    mem_write_word(0x20000F, 2);
+    mem_write_byte(0x200010, 3); // end is excluded
+    EXPECT_EQ(mem_ram[0x200001], 0x44);
+    EXPECT_EQ(trace(), "        !! watch: write 200000 by ? pc 200010\n"
+                       "        !! watch: write 20000f by ? pc 200010\n");
+}
+
+TEST_F(MemoryReports, RepeatedReportsCollapse)
+{
+    for (int i = 0; i < 4; ++i)
+        mem_write_byte(0x000100, i);
+    EXPECT_EQ(trace(), "        !! write to low memory 000100 (pc 200010)\n"
+                       "        (previous line repeated 3 more times)\n");
+}
+
+TEST_F(MemoryReports, NothingIsWatchedByDefault)
+{
+    for (uint32_t address : {0x000000u, 0x200000u, 0xFFFFFFu})
+        mem_write_byte(address | 0x010000, 0);
+    EXPECT_EQ(trace(), "");
+}
+
+} // namespace
