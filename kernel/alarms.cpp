@@ -1,12 +1,77 @@
-// The alarm table and its firing; the F$Alarm call is not served yet.
 #include "kernel/alarms.h"
 
+#include "cpu/m68k.h"
 #include "kernel/dispatcher.h"
 #include "kernel/process.h"
 #include "kernel/scheduler.h"
 #include "kernel/signals.h"
+#include "machine/log.h"
 
 AlarmRecord alarm_table[ALARM_TABLE_SIZE];
+
+namespace {
+
+// Ids are never reused within a run, so the counter survives the kernel reset.
+uint32_t next_alarm_id = 1;
+
+enum AlarmFunction : uint32_t {
+    A_DELETE = 0,
+    A_SET = 1,
+    A_CYCLE = 2,
+};
+
+constexpr uint32_t TIME_IN_256THS = 0x80000000;  // else the time is in ticks
+
+// D3 of A$Set and A$Cycle in ticks; never 0, so an alarm always lies ahead.
+uint64_t alarm_ticks(uint32_t time)
+{
+    uint64_t ticks = time;
+    if (time & TIME_IN_256THS)
+        ticks = (uint64_t(time & ~TIME_IN_256THS) * 100) >> 8;
+    return ticks != 0 ? ticks : 1;
+}
+
+AlarmRecord* lowest_free_alarm()
+{
+    for (AlarmRecord& alarm : alarm_table)
+        if (alarm.alarm_id == 0)
+            return &alarm;
+    return nullptr;
+}
+
+void set_alarm(bool cyclic)
+{
+    AlarmRecord* alarm = lowest_free_alarm();
+    if (!alarm) {
+        log_line(" A$%s: table full\n", cyclic ? "Cycle" : "Set");
+        call_fail(E_MEMORY_FULL);
+        return;
+    }
+    uint64_t ticks = alarm_ticks(call_reg(M68K_REG_D3));
+    alarm->alarm_id = next_alarm_id++;
+    alarm->owner_pid = current_process->pid;
+    alarm->signal_code = call_reg(M68K_REG_D2) & 0xFFFF;
+    alarm->next_tick = tick_count() + ticks;
+    alarm->interval = cyclic ? ticks : 0;
+    log_line(" A$%s sig %d every %llu ticks -> id %d\n", cyclic ? "Cycle" : "Set", int(alarm->signal_code),
+             (unsigned long long)ticks, int(alarm->alarm_id));
+    call_set_reg(M68K_REG_D0, alarm->alarm_id);
+    call_succeed();
+}
+
+// D0 0 removes every alarm of the caller; other processes' alarms stay.
+void delete_alarms()
+{
+    uint32_t id = call_reg(M68K_REG_D0);
+    uint32_t owner = current_process->pid;
+    log_line(" A$Delete %d\n", int(id));
+    for (AlarmRecord& alarm : alarm_table)
+        if (alarm.alarm_id != 0 && alarm.owner_pid == owner && (id == 0 || alarm.alarm_id == id))
+            alarm = AlarmRecord{};
+    call_succeed();
+}
+
+}  // namespace
 
 void alarms_reset()
 {
@@ -47,4 +112,16 @@ bool next_alarm_tick(uint64_t* tick)
     return found;
 }
 
-void call_alarm() { call_unimplemented(); }
+void call_alarm()
+{
+    uint32_t function = call_reg(M68K_REG_D1) & 0xFFFF;
+    switch (function) {
+    case A_DELETE: delete_alarms(); break;
+    case A_SET: set_alarm(false); break;
+    case A_CYCLE: set_alarm(true); break;
+    default:
+        log_line(" A$ fn %d unsupported\n", int(function));
+        call_fail(E_UNKNOWN_SERVICE);
+        break;
+    }
+}

@@ -1,4 +1,3 @@
-// Signal sending and delivery; the intercept calls are not served yet.
 #include "kernel/signals.h"
 
 #include "cpu/m68k.h"
@@ -110,6 +109,41 @@ void deliver_signal(ProcessDescriptor& process)
     call_set_reg(M68K_REG_PC, process.intercept_routine);
 }
 
-void call_send() { call_unimplemented(); }
-void call_intercept() { call_unimplemented(); }
-void call_return_from_intercept() { call_unimplemented(); }
+void call_send()
+{
+    uint32_t pid = call_reg(M68K_REG_D0) & 0xFFFF;
+    uint16_t code = uint16_t(call_reg(M68K_REG_D1));
+    log_line(" pid %d signal %d\n", int(pid), int(code));
+    ProcessDescriptor* target = find_process(pid);
+    if (!target) {
+        call_fail(E_UNKNOWN_PROCESS);
+        return;
+    }
+    // A dead target only gets the signal queued, where nothing reads it.
+    send_signal(*target, code);
+    call_succeed();
+}
+
+void call_intercept()
+{
+    ProcessDescriptor& process = *current_process;
+    process.intercept_routine = call_reg(M68K_REG_A0);
+    process.intercept_a6 = call_reg(M68K_REG_A6);
+    log_line(" handler %06x a6 %06x\n", process.intercept_routine, process.intercept_a6);
+    call_succeed();
+}
+
+void call_return_from_intercept()
+{
+    ProcessDescriptor& process = *current_process;
+    log_line("\n");
+    if (!process.in_intercept) {
+        call_fail(E_UNKNOWN_SERVICE);
+        return;
+    }
+    // The interrupted state comes back whole: registers, status register and
+    // PC as they were at delivery. The slice ends so the scheduler saves it.
+    process.in_intercept = 0;
+    m68k_restore_context(process.intercept_context.get());
+    m68k_end_timeslice();
+}
