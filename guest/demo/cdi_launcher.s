@@ -10,7 +10,7 @@
 
 entry:
         lea     greeting(%pc),%a0
-        bsr     write_line
+        bsr     write_text
 
         lea     clock_name(%pc),%a0             | fork demo_clock "4"
         lea     clock_params(%pc),%a1
@@ -26,15 +26,14 @@ collect:
         os9     F_WAIT
         bcs.s   failed
         move.w  %d1,%d6                         | exit status of the child
-        lea     finished(%pc),%a0
-        bsr     write_text
+        lea     finished(%pc),%a0               | "...status N", built in the data area
         move.w  %d6,%d0
-        bsr     write_digit
+        bsr     write_with_digit
         subq.w  #1,%d7
         bne.s   collect
 
         lea     goodbye(%pc),%a0
-        bsr     write_line
+        bsr     write_text
         moveq   #0,%d1
 failed:
         os9     F_EXIT
@@ -49,24 +48,24 @@ fork_child:
         bcs.s   failed
         rts
 
-| Writes the zero-terminated text at A0 to the terminal, then a carriage return.
-write_line:
-        bsr.s   write_text
-        lea     newline(%pc),%a0
-        bra.s   write_text
-
-| Writes the digit D0 (0-9) and a carriage return.
-write_digit:
-        add.b   #'0',%d0
+| Writes the zero-terminated text at A0 followed by the digit D0 (0-9) and a
+| carriage return, as one line.
+write_with_digit:
         movea.l %a6,%a1
         suba.l  #0x8000,%a1                     | the static data area
-        move.b  %d0,(%a1)
-        move.b  #13,1(%a1)
-        movea.l %a1,%a0
-        moveq   #2,%d1
+        movea.l %a1,%a2
+copy:
+        move.b  (%a0)+,(%a1)+
+        bne.s   copy
+        add.b   #'0',%d0
+        move.b  %d0,-1(%a1)
+        move.b  #13,(%a1)+
+        move.l  %a1,%d1
+        sub.l   %a2,%d1
+        movea.l %a2,%a0
         bra.s   write_bytes
 
-| Writes the zero-terminated text at A0 to the terminal.
+| Writes the zero-terminated text at A0 (ending with a carriage return).
 write_text:
         movea.l %a0,%a1
         moveq   #-1,%d1
@@ -79,12 +78,11 @@ write_bytes:
         os9     I_WRITLN
         rts
 
-greeting:       .asciz  "Vantrel demo disc: the launcher starts two processes"
+greeting:       .asciz  "Vantrel demo disc: the launcher starts two processes\r"
 clock_name:     .asciz  "demo_clock"
 reader_name:    .asciz  "demo_reader"
 clock_params:   .byte   '4', 13
 no_params:      .byte   13
 finished:       .asciz  "launcher: a child finished with status "
-goodbye:        .asciz  "launcher: all children finished, goodbye"
-newline:        .byte   13, 0
+goodbye:        .asciz  "launcher: all children finished, goodbye\r"
         .even
