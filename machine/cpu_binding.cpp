@@ -29,7 +29,7 @@ const char* vector_name(unsigned vector)
 // An exception the system does not serve ran into the ILLEGAL stub of its
 // vector; the faulting instruction's address is the PC the exception stacked
 // above the saved status register.
-void report_unserved_exception(char* cause, unsigned vector)
+void describe_unserved_exception(char* cause, unsigned vector)
 {
     uint32_t stacked_pc = mem_get_long(m68k_get_reg(M68K_REG_A7) + 2);
     m68k_set_reg(M68K_REG_PPC, stacked_pc);
@@ -43,7 +43,7 @@ void report_unserved_exception(char* cause, unsigned vector)
     if (stub_offset >= 2 * CPU_VECTOR_COUNT)
         std::snprintf(cause, sizeof cause, "ILLEGAL opcode %04x", opcode);
     else
-        report_unserved_exception(cause, stub_offset / 2);
+        describe_unserved_exception(cause, stub_offset / 2);
     exception_report(cause);
     fatal_stop("stopped");
 }
