@@ -18,6 +18,10 @@
 
 namespace m68k_detail {
 
+// The helpers below sit on every instruction's path; the compiler must not
+// leave them as calls.
+#define M68K_HOT_INLINE [[gnu::always_inline]] inline
+
 // Everything that makes up a processor context; saved and restored as one
 // block, so it holds plain values only.
 struct CoreState {
@@ -51,29 +55,29 @@ extern ExecutionState run;
 using OpHandler = void (*)(uint32_t opcode);
 extern OpHandler op_table[0x10000];
 
-inline uint32_t& dreg(unsigned n)
+M68K_HOT_INLINE uint32_t& dreg(unsigned n)
 {
     return core.regs[n];
 }
-inline uint32_t& areg(unsigned n)
+M68K_HOT_INLINE uint32_t& areg(unsigned n)
 {
     return core.regs[8 + n];
 }
-inline void add_cycles(int cycles)
+M68K_HOT_INLINE void add_cycles(int cycles)
 {
     run.cycles += cycles;
 }
 
 // ---- instruction stream -------------------------------------------------
 
-inline uint32_t fetch_word()
+M68K_HOT_INLINE uint32_t fetch_word()
 {
     uint32_t word = mem_read_word(core.pc);
     core.pc += 2;
     return word;
 }
 
-inline uint32_t fetch_long()
+M68K_HOT_INLINE uint32_t fetch_long()
 {
     uint32_t high = fetch_word();
     return (high << 16) | fetch_word();
@@ -91,7 +95,7 @@ template <int Size> constexpr uint32_t sign_bit()
     return 1u << (Size * 8 - 1);
 }
 
-template <int Size> inline uint32_t sign_extend(uint32_t value)
+template <int Size> M68K_HOT_INLINE uint32_t sign_extend(uint32_t value)
 {
     if constexpr (Size == 1)
         return uint32_t(int32_t(int8_t(value)));
@@ -101,17 +105,20 @@ template <int Size> inline uint32_t sign_extend(uint32_t value)
         return value;
 }
 
-template <int Size> inline uint32_t read_memory(uint32_t address)
+// Long reads are two word reads, as the accessor itself does; writes go
+// through the sized accessors so that each is checked once.
+template <int Size> [[gnu::always_inline, gnu::flatten]] inline uint32_t read_memory(uint32_t address)
 {
     if constexpr (Size == 1)
         return mem_read_byte(address);
     else if constexpr (Size == 2)
         return mem_read_word(address);
     else
-        return mem_read_long(address);
+        return (mem_read_word(address) << 16) | mem_read_word(address + 2);
 }
 
-template <int Size> inline void write_memory(uint32_t address, uint32_t value)
+template <int Size>
+[[gnu::always_inline, gnu::flatten]] inline void write_memory(uint32_t address, uint32_t value)
 {
     if constexpr (Size == 1)
         mem_write_byte(address, value);
@@ -122,32 +129,32 @@ template <int Size> inline void write_memory(uint32_t address, uint32_t value)
 }
 
 // Writes the low Size bytes of a data register, keeping the rest.
-template <int Size> inline void write_dreg(unsigned n, uint32_t value)
+template <int Size> M68K_HOT_INLINE void write_dreg(unsigned n, uint32_t value)
 {
     constexpr uint32_t mask = size_mask<Size>();
     core.regs[n] = (core.regs[n] & ~mask) | (value & mask);
 }
 
-inline void push_word(uint32_t value)
+M68K_HOT_INLINE void push_word(uint32_t value)
 {
     areg(7) -= 2;
     mem_write_word(areg(7), value);
 }
 
-inline void push_long(uint32_t value)
+M68K_HOT_INLINE void push_long(uint32_t value)
 {
     areg(7) -= 4;
     mem_write_long(areg(7), value);
 }
 
-inline uint32_t pop_word()
+M68K_HOT_INLINE uint32_t pop_word()
 {
     uint32_t value = mem_read_word(areg(7));
     areg(7) += 2;
     return value;
 }
 
-inline uint32_t pop_long()
+M68K_HOT_INLINE uint32_t pop_long()
 {
     uint32_t value = mem_read_long(areg(7));
     areg(7) += 4;
@@ -225,7 +232,7 @@ template <int Size, int Mode> constexpr int single_operand_cycles()
 
 // d8(base, Xn): brief extension word with the index register, its size and
 // an 8-bit displacement. The 68000 ignores the scale bits.
-inline uint32_t indexed_address(uint32_t base)
+M68K_HOT_INLINE uint32_t indexed_address(uint32_t base)
 {
     uint32_t extension = fetch_word();
     uint32_t index = core.regs[extension >> 12];
@@ -237,7 +244,7 @@ inline uint32_t indexed_address(uint32_t base)
 // Locates an operand: for the register modes the register number, for the
 // immediate mode the value itself, otherwise the memory address. Postincrement
 // and predecrement happen here; A7 moves by 2 even for bytes.
-template <int Size, int Mode> inline uint32_t ea_locate(unsigned reg)
+template <int Size, int Mode> M68K_HOT_INLINE uint32_t ea_locate(unsigned reg)
 {
     constexpr uint32_t step = Size;
     if constexpr (Mode == EA_DREG || Mode == EA_AREG) {
@@ -274,7 +281,7 @@ template <int Size, int Mode> inline uint32_t ea_locate(unsigned reg)
 }
 
 // Reads the operand located by ea_locate.
-template <int Size, int Mode> inline uint32_t ea_load(uint32_t where)
+template <int Size, int Mode> M68K_HOT_INLINE uint32_t ea_load(uint32_t where)
 {
     if constexpr (Mode == EA_DREG)
         return dreg(where) & size_mask<Size>();
@@ -288,7 +295,7 @@ template <int Size, int Mode> inline uint32_t ea_load(uint32_t where)
 
 // Writes the operand located by ea_locate (never an address register or an
 // immediate: instructions that write An do it themselves).
-template <int Size, int Mode> inline void ea_store(uint32_t where, uint32_t value)
+template <int Size, int Mode> M68K_HOT_INLINE void ea_store(uint32_t where, uint32_t value)
 {
     static_assert(Mode != EA_AREG && Mode != EA_IMM);
     if constexpr (Mode == EA_DREG)
@@ -297,34 +304,43 @@ template <int Size, int Mode> inline void ea_store(uint32_t where, uint32_t valu
         write_memory<Size>(where, value);
 }
 
-template <int Size, int Mode> inline uint32_t ea_read(unsigned reg)
+template <int Size, int Mode> M68K_HOT_INLINE uint32_t ea_read(unsigned reg)
 {
     return ea_load<Size, Mode>(ea_locate<Size, Mode>(reg));
 }
 
+// Number of 1 bits in a 16-bit value (the host may lack a popcount instruction).
+M68K_HOT_INLINE int count_ones_16(uint32_t value)
+{
+    value = value - ((value >> 1) & 0x5555);
+    value = (value & 0x3333) + ((value >> 2) & 0x3333);
+    value = (value + (value >> 4)) & 0x0F0F;
+    return int((value + (value >> 8)) & 0x1F);
+}
+
 // ---- condition codes and status register --------------------------------
 
-template <int Size> inline void set_nz(uint32_t result)
+template <int Size> M68K_HOT_INLINE void set_nz(uint32_t result)
 {
     core.flag_n = (result >> (Size * 8 - 1)) & 1;
     core.flag_z = (result & size_mask<Size>()) == 0;
 }
 
-template <int Size> inline void set_logic_flags(uint32_t result)
+template <int Size> M68K_HOT_INLINE void set_logic_flags(uint32_t result)
 {
     set_nz<Size>(result);
     core.flag_v = 0;
     core.flag_c = 0;
 }
 
-template <int Size> inline uint32_t msb(uint32_t value)
+template <int Size> M68K_HOT_INLINE uint32_t msb(uint32_t value)
 {
     return (value >> (Size * 8 - 1)) & 1;
 }
 
 // dst + src (+ extend); sets N, V, C and returns the result. Z and X are the
 // caller's, as ADD and ADDX treat them differently.
-template <int Size> inline uint32_t add_with_flags(uint32_t dst, uint32_t src, uint32_t extend)
+template <int Size> M68K_HOT_INLINE uint32_t add_with_flags(uint32_t dst, uint32_t src, uint32_t extend)
 {
     uint32_t result = dst + src + extend;
     core.flag_n = msb<Size>(result);
@@ -334,7 +350,7 @@ template <int Size> inline uint32_t add_with_flags(uint32_t dst, uint32_t src, u
 }
 
 // dst - src (- extend); sets N, V, C and returns the result.
-template <int Size> inline uint32_t sub_with_flags(uint32_t dst, uint32_t src, uint32_t extend)
+template <int Size> M68K_HOT_INLINE uint32_t sub_with_flags(uint32_t dst, uint32_t src, uint32_t extend)
 {
     uint32_t result = dst - src - extend;
     core.flag_n = msb<Size>(result);
@@ -343,12 +359,12 @@ template <int Size> inline uint32_t sub_with_flags(uint32_t dst, uint32_t src, u
     return result & size_mask<Size>();
 }
 
-inline uint32_t get_ccr()
+M68K_HOT_INLINE uint32_t get_ccr()
 {
     return (core.flag_x << 4) | (core.flag_n << 3) | (core.flag_z << 2) | (core.flag_v << 1) | core.flag_c;
 }
 
-inline void set_ccr(uint32_t value)
+M68K_HOT_INLINE void set_ccr(uint32_t value)
 {
     core.flag_x = (value >> 4) & 1;
     core.flag_n = (value >> 3) & 1;
@@ -357,7 +373,7 @@ inline void set_ccr(uint32_t value)
     core.flag_c = value & 1;
 }
 
-inline uint32_t get_sr()
+M68K_HOT_INLINE uint32_t get_sr()
 {
     return (core.trace << 15) | (core.supervisor << 13) | (core.interrupt_mask << 8) | get_ccr();
 }
@@ -366,7 +382,7 @@ inline uint32_t get_sr()
 void set_sr(uint32_t value);
 
 // Condition code test for Bcc, DBcc, Scc (condition 0-15).
-inline bool condition_true(uint32_t condition)
+M68K_HOT_INLINE bool condition_true(uint32_t condition)
 {
     switch (condition & 15) {
     case 0:

@@ -1,4 +1,6 @@
 // Data movement: MOVE, MOVEA, MOVEQ, MOVEM, MOVEP, LEA, PEA, EXG, SWAP, EXT.
+#include <bit>
+
 #include "cpu/core.h"
 
 namespace m68k_detail {
@@ -40,25 +42,19 @@ template <int Size, int Mode> void op_movem_to_memory(uint32_t opcode)
 {
     uint32_t mask = fetch_word();
     unsigned reg = opcode & 7;
-    int count = 0;
+    int count = count_ones_16(mask);
     if constexpr (Mode == EA_PREDEC) {
         uint32_t address = areg(reg);
-        for (int i = 15; i >= 0; i--) {
-            if (mask & (1u << (15 - i))) {
-                address -= Size;
-                write_memory<Size>(address, core.regs[i]);
-                count++;
-            }
+        for (; mask; mask &= mask - 1) {
+            address -= Size;
+            write_memory<Size>(address, core.regs[15 - std::countr_zero(mask)]);
         }
         areg(reg) = address;
     } else {
         uint32_t address = ea_locate<Size, Mode>(reg);
-        for (int i = 0; i < 16; i++) {
-            if (mask & (1u << i)) {
-                write_memory<Size>(address, core.regs[i]);
-                address += Size;
-                count++;
-            }
+        for (; mask; mask &= mask - 1) {
+            write_memory<Size>(address, core.regs[std::countr_zero(mask)]);
+            address += Size;
         }
     }
     constexpr int base = 4 + move_destination_cycles<2, Mode>();
@@ -72,13 +68,10 @@ template <int Size, int Mode> void op_movem_to_registers(uint32_t opcode)
     uint32_t mask = fetch_word();
     unsigned reg = opcode & 7;
     uint32_t address = Mode == EA_POSTINC ? areg(reg) : ea_locate<Size, Mode>(reg);
-    int count = 0;
-    for (int i = 0; i < 16; i++) {
-        if (mask & (1u << i)) {
-            core.regs[i] = sign_extend<Size>(read_memory<Size>(address));
-            address += Size;
-            count++;
-        }
+    int count = count_ones_16(mask);
+    for (; mask; mask &= mask - 1) {
+        core.regs[std::countr_zero(mask)] = sign_extend<Size>(read_memory<Size>(address));
+        address += Size;
     }
     if constexpr (Mode == EA_POSTINC)
         areg(reg) = address;

@@ -1,6 +1,4 @@
 // MULU, MULS, DIVU, DIVS and CHK, with the 68000's data-dependent timing.
-#include <bit>
-
 #include "cpu/core.h"
 
 namespace m68k_detail {
@@ -18,10 +16,10 @@ template <int Mode, bool Signed> void op_multiply(uint32_t opcode)
     int counted_bits;
     if constexpr (Signed) {
         dst = uint32_t(int32_t(int16_t(src)) * int32_t(int16_t(dst)));
-        counted_bits = std::popcount((src ^ (src << 1)) & 0xFFFF);
+        counted_bits = count_ones_16((src ^ (src << 1)) & 0xFFFF);
     } else {
         dst = src * (dst & 0xFFFF);
-        counted_bits = std::popcount(src);
+        counted_bits = count_ones_16(src);
     }
     set_logic_flags<4>(dst);
     add_cycles(38 + 2 * counted_bits + ea_cycles<2, Mode>());
@@ -34,33 +32,26 @@ int divu_cycles(uint32_t dividend, uint32_t divisor)
     int half_cycles = 38;
     uint32_t shifted_divisor = divisor << 16;
     for (int step = 0; step < 15; step++) {
-        bool carried_out = dividend & 0x80000000u;
+        uint32_t carried_out = dividend >> 31;
         dividend <<= 1;
-        if (carried_out) {
-            dividend -= shifted_divisor;
-        } else {
-            half_cycles += 2;
-            if (dividend >= shifted_divisor) {
-                dividend -= shifted_divisor;
-                half_cycles--;
-            }
-        }
+        uint32_t fits = dividend >= shifted_divisor;
+        // A step that shifted a 1 out always subtracts and costs nothing;
+        // otherwise it costs 1 when the divisor fits and 2 when not.
+        dividend -= shifted_divisor & (0u - (carried_out | fits));
+        half_cycles += int((1 - carried_out) * (2 - fits));
     }
     return half_cycles * 2;
 }
 
 // Cycles of a DIVS past the early overflow test, from the signs and the
-// absolute quotient's bits.
+// absolute quotient's bits (the quotient is below 0x10000 here).
 int divs_cycles(int32_t dividend, int32_t divisor, uint32_t absolute_quotient)
 {
     int half_cycles = 6 + (dividend < 0 ? 1 : 0) + 55;
     if (divisor >= 0)
         half_cycles += dividend >= 0 ? -1 : 1;
-    for (int bit = 0; bit < 15; bit++) {
-        if (!(absolute_quotient & 0x8000))
-            half_cycles++;
-        absolute_quotient <<= 1;
-    }
+    // One more for each 0 among quotient bits 15 to 1.
+    half_cycles += 15 - count_ones_16(absolute_quotient & 0xFFFE);
     return half_cycles * 2;
 }
 
