@@ -2,40 +2,20 @@
 // pending line at the flush.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "machine/log.h"
+#include "tests/machine/trace_capture.h"
 
 namespace {
 
 class TraceLog : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
-        trace_ = std::tmpfile();
-        ASSERT_NE(trace_, nullptr);
-        log_set_stream(trace_);
-    }
+    void SetUp() override { ASSERT_TRUE(trace_.is_open()); }
 
-    void TearDown() override
-    {
-        log_set_stream(nullptr);
-        std::fclose(trace_);
-    }
+    std::string written() const { return trace_.written(); }
 
-    // Everything written to the trace file so far.
-    std::string written()
-    {
-        std::fflush(trace_);
-        std::string text;
-        std::rewind(trace_);
-        for (int c; (c = std::fgetc(trace_)) != EOF;)
-            text += char(c);
-        return text;
-    }
-
-    FILE* trace_ = nullptr;
+    TraceCapture trace_;
 };
 
 TEST_F(TraceLog, RepeatedLinesCollapseWhenADifferentLineArrives)

@@ -2,12 +2,12 @@
 // address space, and the low-memory and watch reports in the trace.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "cpu/m68k.h"
 #include "machine/log.h"
 #include "machine/memory.h"
+#include "tests/machine/trace_capture.h"
 
 namespace {
 
@@ -55,30 +55,19 @@ class MemoryReports : public Memory {
     void SetUp() override
     {
         Memory::SetUp();
-        trace_ = std::tmpfile();
-        ASSERT_NE(trace_, nullptr);
-        log_set_stream(trace_);
+        ASSERT_TRUE(trace_.is_open());
         m68k_set_reg(M68K_REG_PPC, INSTRUCTION_ADDRESS);
     }
 
-    void TearDown() override
-    {
-        mem_write_watch = {};
-        log_set_stream(nullptr);
-        std::fclose(trace_);
-    }
+    void TearDown() override { mem_write_watch = {}; }
 
     std::string trace()
     {
         log_flush();
-        std::string text;
-        std::rewind(trace_);
-        for (int c; (c = std::fgetc(trace_)) != EOF;)
-            text += char(c);
-        return text;
+        return trace_.written();
     }
 
-    FILE* trace_ = nullptr;
+    TraceCapture trace_;
 };
 
 TEST_F(MemoryReports, LowMemoryWritesAreReportedAndStillStored)

@@ -1,0 +1,40 @@
+// Points the trace log at a temporary file for as long as it lives, and reads
+// back what reached that file.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "machine/log.h"
+
+class TraceCapture {
+  public:
+    TraceCapture() : file_(std::tmpfile()) { log_set_stream(file_); }
+
+    ~TraceCapture()
+    {
+        log_set_stream(nullptr);
+        if (file_)
+            std::fclose(file_);
+    }
+
+    TraceCapture(const TraceCapture&) = delete;
+    TraceCapture& operator=(const TraceCapture&) = delete;
+
+    bool is_open() const { return file_ != nullptr; }
+
+    // What the log has written so far; a line still being assembled or a
+    // pending repeat line is not in it until the log is flushed.
+    std::string written() const
+    {
+        std::fflush(file_);
+        std::rewind(file_);
+        std::string text;
+        for (int c; (c = std::fgetc(file_)) != EOF;)
+            text += char(c);
+        return text;
+    }
+
+  private:
+    FILE* file_;
+};
