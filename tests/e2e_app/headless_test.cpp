@@ -1,0 +1,89 @@
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+class Headless : public ProgramTest {};
+
+const std::string DEMO = ProgramTest::build("discs/demo.cue");
+
+// The usage text as the README shows it, so the two never drift apart.
+std::string readme_usage()
+{
+    std::string readme = read_file_text(std::string(VANTREL_SOURCE_DIR) + "/README.md");
+    size_t start = readme.find("usage: vantrel");
+    size_t end = readme.find("```", start);
+    return readme.substr(start, end - start);
+}
+
+TEST_F(Headless, UsageErrorsPrintTheUsageTextAndExitWithTwo)
+{
+    const char* const cases[] = {"--headless", "--seconds", "--shots nocolon x.bin", "--res-byte 26:7 x.bin",
+                                 "--cpu-mhz 0 x.bin", "--nonsense"};
+    for (const char* arguments : cases) {
+        ProgramRun result = run(build("vantrel") + " " + arguments);
+        EXPECT_EQ(result.exit_code, 2) << arguments;
+        EXPECT_EQ(result.err, readme_usage()) << arguments;
+        EXPECT_EQ(result.out, "") << arguments;
+    }
+}
+
+TEST_F(Headless, UnreadableDiscExitsWithOne)
+{
+    ProgramRun result = run(build("vantrel") + " --headless missing.cue");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "cannot read CD-i disc image missing.cue\n");
+}
+
+TEST_F(Headless, DemoDiscRunsToItsCleanEnd)
+{
+    ProgramRun result = run(build("vantrel") + " --headless " + DEMO + " --seconds 5 --nvram nvram");
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "Vantrel demo disc: the launcher starts two processes\n"
+              "reader: Hello from a text file on the demo disc.\n"
+              "reader: Each line ends with a carriage return, as OS-9 writes it.\n"
+              "launcher: a child finished with status 0\n"
+              "clock: tick 1\n"
+              "clock: tick 2\n"
+              "clock: tick 3\n"
+              "clock: tick 4\n"
+              "launcher: a child finished with status 4\n"
+              "launcher: all children finished, goodbye\n"
+              "run ended (0), 98 fields rendered\n");
+}
+
+TEST_F(Headless, OneSecondRendersFiftyFieldsAndEveryTwentyFifthIsSaved)
+{
+    std::filesystem::create_directories(dir / "shots");
+    ProgramRun result = run(build("vantrel") + " --headless " + DEMO +
+                            " --seconds 1 --shots shots:25 --trace trace.txt --nvram nvram");
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_NE(result.err.find("run ended (0), 50 fields rendered\n"), std::string::npos) << result.err;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "shots")) {
+        names.push_back(entry.path().filename().string());
+        EXPECT_EQ(entry.file_size(), 322928u);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"f00001.png", "f00025.png", "f00050.png"}));
+    std::string trace = read_file_text(dir / "trace.txt");
+    EXPECT_EQ(trace.rfind("disc: 4 files\n", 0), 0u);
+    EXPECT_NE(trace.find("*** instruction budget exhausted at tick 100; hottest PCs:\n"), std::string::npos);
+}
+
+TEST_F(Headless, RunsRepeatThemselves)
+{
+    std::string command = build("vantrel") + " --headless " + DEMO + " --seconds 3 --nvram nvram --trace ";
+    ProgramRun first = run(command + "first.txt");
+    ProgramRun second = run(command + "second.txt");
+    EXPECT_EQ(first.err, second.err);
+    EXPECT_EQ(read_file_text(dir / "first.txt"), read_file_text(dir / "second.txt"));
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// Running the player and the other programs of the build tree from tests: a
+// scratch folder per test, and each run's exit code, standard output and
+// standard error kept apart.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+struct ProgramRun {
+    int exit_code = -1;  // -1 when the program did not exit normally
+    std::string out;     // standard output
+    std::string err;     // standard error
+};
+
+inline std::string read_file_text(const std::filesystem::path& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+// A fresh folder per test under the build tree, removed afterwards.
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = std::filesystem::path(VANTREL_BINARY_DIR) / "test_scratch" /
+              (std::string(info->test_suite_name()) + "." + info->name() + "." + std::to_string(getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override
+    {
+        if (!HasFailure())
+            std::filesystem::remove_all(dir);
+    }
+
+    // Runs `command` (a shell command line; program names of the build tree
+    // are given as build("name")) in the scratch folder.
+    ProgramRun run(const std::string& command)
+    {
+        std::filesystem::path out_file = dir / "run.stdout";
+        std::filesystem::path err_file = dir / "run.stderr";
+        std::string line = "cd '" + dir.string() + "' && " + command + " >'" + out_file.string() + "' 2>'" +
+                           err_file.string() + "'";
+        int status = std::system(line.c_str());
+        ProgramRun result;
+        result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = read_file_text(out_file);
+        result.err = read_file_text(err_file);
+        return result;
+    }
+
+public:
+    static std::string build(const std::string& relative)
+    {
+        return "'" + std::string(VANTREL_BINARY_DIR) + "/" + relative + "'";
+    }
+    static std::string source(const std::string& relative)
+    {
+        return "'" + std::string(VANTREL_SOURCE_DIR) + "/" + relative + "'";
+    }
+
+protected:
+    std::filesystem::path dir;
+};
