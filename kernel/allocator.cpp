@@ -14,9 +14,9 @@ constexpr int REGION_COUNT = 4;
 
 struct Region {
     uint32_t lower;
-    uint32_t upper;  // first address past the region
+    uint32_t upper; // first address past the region
     int count;
-    MemFreeBlock blocks[FREE_LIST_CAPACITY];  // ordered by start, never overlapping
+    MemFreeBlock blocks[FREE_LIST_CAPACITY]; // ordered by start, never overlapping
 };
 
 Region regions[REGION_COUNT] = {
@@ -65,7 +65,8 @@ void return_to(Region& region, uint32_t address, uint32_t size)
     uint64_t rounded = size == 0 ? 0 : round_to_granule(size);
     // A block that ends in the last granule of its region is not rounded past
     // the region's end, so the list never holds memory of a neighbouring region.
-    if (address < region.upper && address + rounded > region.upper && address + uint64_t(size) <= region.upper)
+    if (address < region.upper && address + rounded > region.upper &&
+        address + uint64_t(size) <= region.upper)
         rounded = region.upper - address;
     uint64_t end = uint64_t(address) + rounded;
     for (int i = 0; i < region.count; ++i) {
@@ -82,7 +83,8 @@ void return_to(Region& region, uint32_t address, uint32_t size)
     while (at < region.count && region.blocks[at].start < address)
         ++at;
     bool joins_next = at < region.count && end == region.blocks[at].start;
-    bool joins_previous = at > 0 && uint64_t(region.blocks[at - 1].start) + region.blocks[at - 1].size == address;
+    bool joins_previous =
+        at > 0 && uint64_t(region.blocks[at - 1].start) + region.blocks[at - 1].size == address;
     if (joins_next) {
         region.blocks[at].start = address;
         region.blocks[at].size += uint32_t(rounded);
@@ -91,7 +93,8 @@ void return_to(Region& region, uint32_t address, uint32_t size)
             log_line("        !! free of %06x+%x: free list full - ignored\n", address, unsigned(rounded));
             return;
         }
-        std::memmove(&region.blocks[at + 1], &region.blocks[at], sizeof(MemFreeBlock) * size_t(region.count - at));
+        std::memmove(&region.blocks[at + 1], &region.blocks[at],
+                     sizeof(MemFreeBlock) * size_t(region.count - at));
         region.blocks[at] = {address, uint32_t(rounded)};
         ++region.count;
     }
@@ -101,7 +104,7 @@ void return_to(Region& region, uint32_t address, uint32_t size)
     }
 }
 
-}  // namespace
+} // namespace
 
 void mem_alloc_init()
 {
@@ -111,9 +114,15 @@ void mem_alloc_init()
     }
 }
 
-uint32_t mem_alloc_system(uint64_t size) { return allocate_from(regions[REGION_SYSTEM], size); }
+uint32_t mem_alloc_system(uint64_t size)
+{
+    return allocate_from(regions[REGION_SYSTEM], size);
+}
 
-uint32_t mem_alloc_general(uint64_t size) { return allocate_from(regions[REGION_GENERAL], size); }
+uint32_t mem_alloc_general(uint64_t size)
+{
+    return allocate_from(regions[REGION_GENERAL], size);
+}
 
 uint32_t mem_alloc_colour(int bank, uint64_t size)
 {
@@ -139,7 +148,10 @@ void mem_free(uint32_t address, uint32_t size)
     return_to(*region, address, size);
 }
 
-void mem_free_system(uint32_t address, uint32_t size) { return_to(regions[REGION_SYSTEM], address, size); }
+void mem_free_system(uint32_t address, uint32_t size)
+{
+    return_to(regions[REGION_SYSTEM], address, size);
+}
 
 void mem_copy_text(uint32_t address, char* buffer, size_t buffer_size)
 {
@@ -163,6 +175,12 @@ uint32_t mem_text_length(uint32_t address, uint32_t limit)
     return length;
 }
 
-int mem_free_block_count(int region) { return regions[region].count; }
+int mem_free_block_count(int region)
+{
+    return regions[region].count;
+}
 
-MemFreeBlock mem_free_block(int region, int index) { return regions[region].blocks[index]; }
+MemFreeBlock mem_free_block(int region, int index)
+{
+    return regions[region].blocks[index];
+}

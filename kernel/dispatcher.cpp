@@ -19,21 +19,21 @@
 namespace {
 
 constexpr uint32_t CARRY_FLAG = 0x0001;
-constexpr int TRACE_NAME_BUFFER_SIZE = 128;  // bytes of a path name shown in the trace
+constexpr int TRACE_NAME_BUFFER_SIZE = 128; // bytes of a path name shown in the trace
 constexpr uint32_t NO_LOCAL_PATH = 0xFFFF;
 
 const char* const kernel_call_names[] = {
-    "F$Link",   "F$Load",   "F$UnLink", "F$Fork",   "F$Wait",   "F$Chain",  "F$Exit",   "F$Mem",
-    "F$Send",   "F$Icpt",   "F$Sleep",  "F$SSpd",   "F$ID",     "F$SPrior", "F$STrap",  "F$PErr",
-    "F$PrsNam", "F$CmpNam", "F$SchBit", "F$AllBit", "F$DelBit", "F$Time",   "F$STime",  "F$CRC",
-    "F$GPrDsc", "F$GBlkMp", "F$GModDr", "F$CpyMem", "F$SUser",  "F$UnLoad", "F$RTE",    "F$GPrDBT",
-    "F$Julian", "F$TLink",  "F$DFork",  "F$DExec",  "F$DExit",  "F$DatMod", "F$SetCRC", "F$SetSys",
-    "F$SRqMem", "F$SRtMem",
+    "F$Link",  "F$Load",   "F$UnLink", "F$Fork",   "F$Wait",   "F$Chain",  "F$Exit",
+    "F$Mem",   "F$Send",   "F$Icpt",   "F$Sleep",  "F$SSpd",   "F$ID",     "F$SPrior",
+    "F$STrap", "F$PErr",   "F$PrsNam", "F$CmpNam", "F$SchBit", "F$AllBit", "F$DelBit",
+    "F$Time",  "F$STime",  "F$CRC",    "F$GPrDsc", "F$GBlkMp", "F$GModDr", "F$CpyMem",
+    "F$SUser", "F$UnLoad", "F$RTE",    "F$GPrDBT", "F$Julian", "F$TLink",  "F$DFork",
+    "F$DExec", "F$DExit",  "F$DatMod", "F$SetCRC", "F$SetSys", "F$SRqMem", "F$SRtMem",
 };
 constexpr uint32_t KERNEL_CALL_NAME_COUNT = sizeof kernel_call_names / sizeof kernel_call_names[0];
 
 const char* const io_call_names[] = {
-    "I$Attach", "I$Detach", "I$Dup",  "I$Create", "I$Open",  "I$MakDir", "I$ChgDir", "I$Delete",
+    "I$Attach", "I$Detach", "I$Dup",   "I$Create", "I$Open",   "I$MakDir", "I$ChgDir", "I$Delete",
     "I$Seek",   "I$Read",   "I$Write", "I$ReadLn", "I$WritLn", "I$GetStt", "I$SetStt", "I$Close",
 };
 
@@ -152,9 +152,9 @@ void serve_status(bool set)
 {
     uint32_t local = call_reg(M68K_REG_D0) & 0xFFFF;
     uint32_t code = call_reg(M68K_REG_D1) & 0xFFFF;
-    log_line(" path %d code %02x d2=%x d3=%x d4=%x a0=%06x a1=%06x\n", int(local), code, call_reg(M68K_REG_D2),
-             call_reg(M68K_REG_D3), call_reg(M68K_REG_D4), call_reg(M68K_REG_A0) & MEM_ADDRESS_MASK,
-             call_reg(M68K_REG_A1) & MEM_ADDRESS_MASK);
+    log_line(" path %d code %02x d2=%x d3=%x d4=%x a0=%06x a1=%06x\n", int(local), code,
+             call_reg(M68K_REG_D2), call_reg(M68K_REG_D3), call_reg(M68K_REG_D4),
+             call_reg(M68K_REG_A0) & MEM_ADDRESS_MASK, call_reg(M68K_REG_A1) & MEM_ADDRESS_MASK);
     int system_path = system_path_of(local);
     if (system_path < 0) {
         call_fail(E_BAD_PATH);
@@ -189,56 +189,142 @@ void serve_stub()
 void serve_io_call(uint32_t code)
 {
     switch (code) {
-    case 0x82: serve_dup(); break;
-    case 0x83: serve_open(true); break;
-    case 0x84: serve_open(false); break;
-    case 0x85: serve_nvram_name_call(nvr_makdir); break;
+    case 0x82:
+        serve_dup();
+        break;
+    case 0x83:
+        serve_open(true);
+        break;
+    case 0x84:
+        serve_open(false);
+        break;
+    case 0x85:
+        serve_nvram_name_call(nvr_makdir);
+        break;
     case 0x86:
         log_name_argument(" (ignored)\n");
         call_succeed();
         break;
-    case 0x87: serve_nvram_name_call(nvr_delete); break;
-    case 0x88: serve_seek(); break;
-    case 0x89: serve_transfer(false, false); break;
-    case 0x8A: serve_transfer(true, false); break;
-    case 0x8B: serve_transfer(false, true); break;
-    case 0x8C: serve_transfer(true, true); break;
-    case 0x8D: serve_status(false); break;
-    case 0x8E: serve_status(true); break;
-    case 0x8F: serve_close(); break;
-    default: call_unimplemented(); break;
+    case 0x87:
+        serve_nvram_name_call(nvr_delete);
+        break;
+    case 0x88:
+        serve_seek();
+        break;
+    case 0x89:
+        serve_transfer(false, false);
+        break;
+    case 0x8A:
+        serve_transfer(true, false);
+        break;
+    case 0x8B:
+        serve_transfer(false, true);
+        break;
+    case 0x8C:
+        serve_transfer(true, true);
+        break;
+    case 0x8D:
+        serve_status(false);
+        break;
+    case 0x8E:
+        serve_status(true);
+        break;
+    case 0x8F:
+        serve_close();
+        break;
+    default:
+        call_unimplemented();
+        break;
     }
 }
 
 void serve_call(uint32_t code)
 {
     switch (code) {
-    case 0x00: call_link(); break;
-    case 0x01: call_load(); break;
-    case 0x02: call_unlink(); break;
-    case 0x03: call_fork(false); break;
-    case 0x04: call_wait(); break;
-    case 0x05: call_fork(true); break;
-    case 0x06: call_exit(); break;
-    case 0x07: call_mem(); break;
-    case 0x08: call_send(); break;
-    case 0x09: call_intercept(); break;
-    case 0x0A: call_sleep(); break;
-    case 0x0C: call_id(); break;
-    case 0x10: call_parse_name(); break;
-    case 0x11: call_compare_names(); break;
-    case 0x15: call_time(); break;
-    case 0x17: call_crc(); break;
-    case 0x1D: call_unload(); break;
-    case 0x1E: call_return_from_intercept(); break;
-    case 0x25: call_data_module(); break;
-    case 0x27: call_set_system(); break;
-    case 0x28: call_request_memory(); break;
-    case 0x29: call_return_memory(); break;
-    case 0x53: call_event(); break;
-    case 0x56: call_alarm(); break;
-    case 0x5C: call_request_colour_memory(); break;
-    case 0x0B: case 0x0D: case 0x0F: case 0x18: case 0x1A: case 0x1B: case 0x1F: case 0x26: case 0x52:
+    case 0x00:
+        call_link();
+        break;
+    case 0x01:
+        call_load();
+        break;
+    case 0x02:
+        call_unlink();
+        break;
+    case 0x03:
+        call_fork(false);
+        break;
+    case 0x04:
+        call_wait();
+        break;
+    case 0x05:
+        call_fork(true);
+        break;
+    case 0x06:
+        call_exit();
+        break;
+    case 0x07:
+        call_mem();
+        break;
+    case 0x08:
+        call_send();
+        break;
+    case 0x09:
+        call_intercept();
+        break;
+    case 0x0A:
+        call_sleep();
+        break;
+    case 0x0C:
+        call_id();
+        break;
+    case 0x10:
+        call_parse_name();
+        break;
+    case 0x11:
+        call_compare_names();
+        break;
+    case 0x15:
+        call_time();
+        break;
+    case 0x17:
+        call_crc();
+        break;
+    case 0x1D:
+        call_unload();
+        break;
+    case 0x1E:
+        call_return_from_intercept();
+        break;
+    case 0x25:
+        call_data_module();
+        break;
+    case 0x27:
+        call_set_system();
+        break;
+    case 0x28:
+        call_request_memory();
+        break;
+    case 0x29:
+        call_return_memory();
+        break;
+    case 0x53:
+        call_event();
+        break;
+    case 0x56:
+        call_alarm();
+        break;
+    case 0x5C:
+        call_request_colour_memory();
+        break;
+    case 0x0B:
+    case 0x0D:
+    case 0x0F:
+    case 0x18:
+    case 0x1A:
+    case 0x1B:
+    case 0x1F:
+    case 0x26:
+    case 0x52:
         serve_stub();
         break;
     default:
@@ -252,8 +338,8 @@ void serve_call(uint32_t code)
 
 [[noreturn]] void stop_unsupported_trap(int trap_number, uint32_t trap_address, uint32_t code)
 {
-    log_line("[%d] %06x TRAP #%d code %04x: unsupported\n", int(current_process->pid), trap_address, trap_number,
-             code);
+    log_line("[%d] %06x TRAP #%d code %04x: unsupported\n", int(current_process->pid), trap_address,
+             trap_number, code);
     fatal_stop("unsupported TRAP #%d at %06x in %s", trap_number, trap_address, current_process->name);
 }
 
@@ -266,7 +352,7 @@ void let_signal_through()
         m68k_end_timeslice();
 }
 
-}  // namespace
+} // namespace
 
 const char* call_name(uint32_t code, char buffer[16])
 {
@@ -275,12 +361,18 @@ const char* call_name(uint32_t code, char buffer[16])
     if (code >= 0x80 && code <= 0x8F)
         return io_call_names[code - 0x80];
     switch (code) {
-    case 0x52: return "F$SysID";
-    case 0x53: return "F$Event";
-    case 0x56: return "F$Alarm";
-    case 0x57: return "F$SigMask";
-    case 0x5C: return "F$SRqCMem";
-    default: break;
+    case 0x52:
+        return "F$SysID";
+    case 0x53:
+        return "F$Event";
+    case 0x56:
+        return "F$Alarm";
+    case 0x57:
+        return "F$SigMask";
+    case 0x5C:
+        return "F$SRqCMem";
+    default:
+        break;
     }
     std::snprintf(buffer, 16, "F$%02x", code);
     return buffer;
@@ -309,9 +401,15 @@ bool dispatch_trap(int trap_number)
     return true;
 }
 
-uint32_t call_reg(int reg) { return m68k_get_reg(M68kRegister(reg)); }
+uint32_t call_reg(int reg)
+{
+    return m68k_get_reg(M68kRegister(reg));
+}
 
-void call_set_reg(int reg, uint32_t value) { m68k_set_reg(M68kRegister(reg), value); }
+void call_set_reg(int reg, uint32_t value)
+{
+    m68k_set_reg(M68kRegister(reg), value);
+}
 
 void call_set_word(int reg, uint32_t value)
 {
@@ -319,7 +417,10 @@ void call_set_word(int reg, uint32_t value)
     m68k_set_reg(M68kRegister(reg), (old & 0xFFFF0000) | (value & 0xFFFF));
 }
 
-void call_succeed() { m68k_set_reg(M68K_REG_SR, m68k_get_reg(M68K_REG_SR) & ~CARRY_FLAG); }
+void call_succeed()
+{
+    m68k_set_reg(M68K_REG_SR, m68k_get_reg(M68K_REG_SR) & ~CARRY_FLAG);
+}
 
 void call_fail(int code)
 {

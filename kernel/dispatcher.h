@@ -33,11 +33,11 @@ bool dispatch_trap(int trap_number);
 const char* call_name(uint32_t code, char buffer[16]);
 
 // Register helpers for the services, acting on the core (the caller's context).
-uint32_t call_reg(int reg);               // M68kRegister
+uint32_t call_reg(int reg); // M68kRegister
 void call_set_reg(int reg, uint32_t value);
-void call_set_word(int reg, uint32_t value);  // low 16 bits only
-void call_succeed();                           // carry clear
-void call_fail(int code);                      // carry set, D1.w = code
+void call_set_word(int reg, uint32_t value); // low 16 bits only
+void call_succeed();                         // carry clear
+void call_fail(int code);                    // carry set, D1.w = code
 // The answer to a call the system does not implement: logs the registers and
 // " UNIMPLEMENTED", fails with 0xD0.
 void call_unimplemented();

@@ -36,13 +36,22 @@ void log_hot_pc(PcHistogramEntry& entry)
     entry.count = 0;
 }
 
-}  // namespace
+} // namespace
 
-uint64_t log_cycle_count() { return cycle_count(); }
+uint64_t log_cycle_count()
+{
+    return cycle_count();
+}
 
-const char* log_current_process_name() { return current_process ? current_process->name : "?"; }
+const char* log_current_process_name()
+{
+    return current_process ? current_process->name : "?";
+}
 
-uint32_t log_current_module_base() { return current_process ? module_base_of(*current_process) : 0; }
+uint32_t log_current_module_base()
+{
+    return current_process ? module_base_of(*current_process) : 0;
+}
 
 int run_end_report(uint64_t cycle)
 {
@@ -51,7 +60,8 @@ int run_end_report(uint64_t cycle)
         return last_exit_status;
     if (status == RUN_DEADLOCK)
         return RUN_DEADLOCK;
-    log_line("*** instruction budget exhausted at tick %llu; hottest PCs:\n", (unsigned long long)tick_count());
+    log_line("*** instruction budget exhausted at tick %llu; hottest PCs:\n",
+             (unsigned long long)tick_count());
     for (int line = 0; line < HOTTEST_PC_LINES; ++line) {
         int index = hottest_entry();
         if (index < 0)

@@ -14,7 +14,10 @@ int module_high_water = 0;
 
 namespace {
 
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char lower_ascii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 bool names_equal(const char* a, const char* b)
 {
@@ -81,7 +84,7 @@ int place_file_module(const uint8_t* module, uint32_t size, const char* name, in
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 void module_directory_clear()
 {
@@ -92,8 +95,8 @@ void module_directory_clear()
 
 bool module_name_char(uint8_t c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' || c == '.' ||
-           c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' ||
+           c == '.' || c == '_';
 }
 
 uint32_t module_parse_name(uint32_t address, char name[MODULE_NAME_BUFFER_SIZE])
@@ -151,8 +154,9 @@ int module_add(uint32_t address)
     mem_copy_text(address + mem_get_long(address + MODULE_OFFSET_NAME), entry.name, sizeof entry.name);
     if (module_high_water <= slot)
         module_high_water = slot + 1;
-    log_line("        module %-16s at %06x size %x type %02x exec %x\n", entry.name, address, module_size(slot),
-             mem_read_byte(address + MODULE_OFFSET_TYPE), mem_get_long(address + MODULE_OFFSET_EXEC));
+    log_line("        module %-16s at %06x size %x type %02x exec %x\n", entry.name, address,
+             module_size(slot), mem_read_byte(address + MODULE_OFFSET_TYPE),
+             mem_get_long(address + MODULE_OFFSET_EXEC));
     return slot;
 }
 
@@ -206,7 +210,10 @@ void module_unlink(int index)
     entry = module_entry{};
 }
 
-uint32_t module_size(int index) { return mem_get_long(module_directory[index].address + MODULE_OFFSET_SIZE); }
+uint32_t module_size(int index)
+{
+    return mem_get_long(module_directory[index].address + MODULE_OFFSET_SIZE);
+}
 
 uint32_t module_exec_address(int index)
 {

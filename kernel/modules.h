@@ -11,7 +11,7 @@ constexpr int MODULE_NAME_MAX_LENGTH = 31;
 constexpr int MODULE_NAME_BUFFER_SIZE = MODULE_NAME_MAX_LENGTH + 1;
 
 struct module_entry {
-    uint32_t address = 0;  // emulated address of the header; 0 = free slot
+    uint32_t address = 0; // emulated address of the header; 0 = free slot
     int32_t links = 0;
     char name[MODULE_NAME_BUFFER_SIZE] = {};
 };

@@ -32,14 +32,23 @@ int skipped_count = 0;
 int32_t launcher_state_offset = -1;
 int32_t launcher_state_value = 0;
 
-constexpr uint32_t DATA_POINTER_BIAS = 0x8000;  // A6 points this far into the data area
-constexpr uint32_t PARAMETER_SHOWN_MAX = 127;   // bytes of a fork's parameters in the trace
+constexpr uint32_t DATA_POINTER_BIAS = 0x8000; // A6 points this far into the data area
+constexpr uint32_t PARAMETER_SHOWN_MAX = 127;  // bytes of a fork's parameters in the trace
 
-uint64_t round16(uint64_t size) { return (size + 15) & ~uint64_t(15); }
+uint64_t round16(uint64_t size)
+{
+    return (size + 15) & ~uint64_t(15);
+}
 
-std::unique_ptr<uint8_t[]> new_context_block() { return std::make_unique<uint8_t[]>(m68k_context_size()); }
+std::unique_ptr<uint8_t[]> new_context_block()
+{
+    return std::make_unique<uint8_t[]>(m68k_context_size());
+}
 
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char lower_ascii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 bool names_equal(const char* a, const char* b)
 {
@@ -155,7 +164,8 @@ void set_start_registers(const ProcessDescriptor& process, uint32_t module_addre
     m68k_set_reg(M68K_REG_A5, parameter_block);
     m68k_set_reg(M68K_REG_A6, process.data_base + DATA_POINTER_BIAS);
     m68k_set_reg(M68K_REG_A7, parameter_block);
-    m68k_set_reg(M68K_REG_PC, (module_address + mem_get_long(module_address + MODULE_OFFSET_EXEC)) & MEM_ADDRESS_MASK);
+    m68k_set_reg(M68K_REG_PC,
+                 (module_address + mem_get_long(module_address + MODULE_OFFSET_EXEC)) & MEM_ADDRESS_MASK);
     m68k_save_context(process.context.get());
 }
 
@@ -227,8 +237,8 @@ void set_launcher_state_byte()
     int index = module_find("cdi_launch.res");
     if (index < 0)
         return;
-    uint32_t data = module_directory[index].address +
-                    mem_get_long(module_directory[index].address + MODULE_OFFSET_EXEC);
+    uint32_t data =
+        module_directory[index].address + mem_get_long(module_directory[index].address + MODULE_OFFSET_EXEC);
     uint32_t target = data + uint32_t(launcher_state_offset);
     log_line("        --res-byte: cdi_launch.res+%x = %d (was %d)\n", unsigned(launcher_state_offset),
              launcher_state_value, int(mem_read_byte(target)));
@@ -304,7 +314,7 @@ void log_fork_request(const char* name, uint32_t parameter_address, uint32_t par
              call_reg(M68K_REG_D1), int(call_reg(M68K_REG_D3) & 0xFFFF), int(call_reg(M68K_REG_D4) & 0xFFFF));
 }
 
-}  // namespace
+} // namespace
 
 void scratch_context_save()
 {
@@ -313,7 +323,10 @@ void scratch_context_save()
     m68k_save_context(scratch_context.get());
 }
 
-void scratch_context_restore() { m68k_restore_context(scratch_context.get()); }
+void scratch_context_restore()
+{
+    m68k_restore_context(scratch_context.get());
+}
 
 void scratch_context_enter(ProcessDescriptor& other)
 {
@@ -384,8 +397,8 @@ void process_clear_debug_options()
     launcher_state_value = 0;
 }
 
-int32_t fork_process(int module_index, uint32_t parent_pid, uint32_t parameter_address, uint32_t parameter_size,
-                     int path_count, uint32_t priority)
+int32_t fork_process(int module_index, uint32_t parent_pid, uint32_t parameter_address,
+                     uint32_t parameter_size, int path_count, uint32_t priority)
 {
     pc_histogram_clear();
     int slot = lowest_free_slot();
@@ -461,7 +474,10 @@ bool process_is_live(const ProcessDescriptor& process)
     return process.state != PROC_FREE && process.state != PROC_DEAD;
 }
 
-int process_slot(const ProcessDescriptor& process) { return int(&process - process_table); }
+int process_slot(const ProcessDescriptor& process)
+{
+    return int(&process - process_table);
+}
 
 bool is_module_running(const char* name)
 {
@@ -471,7 +487,10 @@ bool is_module_running(const char* name)
     return false;
 }
 
-uint32_t current_pid() { return current_process ? current_process->pid : 0; }
+uint32_t current_pid()
+{
+    return current_process ? current_process->pid : 0;
+}
 
 void call_fork(bool chain)
 {

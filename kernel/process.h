@@ -11,7 +11,7 @@ constexpr int PROCESS_TABLE_SIZE = 16;
 constexpr int PROCESS_PATH_COUNT = 32;
 constexpr int PROCESS_NAME_MAX_LENGTH = 31;
 constexpr int SIGNAL_QUEUE_SIZE = 32;
-constexpr uint32_t PROCESS_HEAD_ROOM = 0x40000;  // bytes F$Mem may hand out past the data area
+constexpr uint32_t PROCESS_HEAD_ROOM = 0x40000; // bytes F$Mem may hand out past the data area
 constexpr uint32_t PROCESS_DEFAULT_PRIORITY = 128;
 constexpr int SKIPPED_MODULE_LIMIT = 8;
 
@@ -30,19 +30,19 @@ struct ProcessDescriptor {
     uint32_t parent_pid = 0;
     uint32_t priority = 0;
     char name[PROCESS_NAME_MAX_LENGTH + 1] = {};
-    std::unique_ptr<uint8_t[]> context;  // the core's saved state
+    std::unique_ptr<uint8_t[]> context; // the core's saved state
     int32_t module_index = -1;
     uint32_t data_base = 0;
-    uint32_t data_size = 0;      // bytes in use (what F$Mem reports)
-    uint32_t data_capacity = 0;  // bytes behind data_base
-    int32_t paths[PROCESS_PATH_COUNT] = {};  // system path numbers, -1 = none
+    uint32_t data_size = 0;                 // bytes in use (what F$Mem reports)
+    uint32_t data_capacity = 0;             // bytes behind data_base
+    int32_t paths[PROCESS_PATH_COUNT] = {}; // system path numbers, -1 = none
     uint32_t intercept_routine = 0;
     uint32_t intercept_a6 = 0;
     std::unique_ptr<uint8_t[]> intercept_context;
     uint8_t in_intercept = 0;
     uint16_t signal_queue[SIGNAL_QUEUE_SIZE] = {};
     int32_t signal_count = 0;
-    uint64_t wake_tick = 0;  // 0 = sleep until a signal
+    uint64_t wake_tick = 0; // 0 = sleep until a signal
     uint32_t exit_status = 0;
     uint32_t wait_event_id = 0;
     int32_t wait_min = 0;
@@ -50,9 +50,9 @@ struct ProcessDescriptor {
 };
 
 extern ProcessDescriptor process_table[PROCESS_TABLE_SIZE];
-extern ProcessDescriptor* current_process;  // whose context is in the core; null before boot
+extern ProcessDescriptor* current_process; // whose context is in the core; null before boot
 extern uint32_t next_pid;
-extern int32_t last_exit_status;            // -1 until a process exits
+extern int32_t last_exit_status; // -1 until a process exits
 
 // Start-up: clears all kernel tables and clocks and keeps the core's state as
 // the initial context of every new process. Run after the processor set-up.
@@ -85,8 +85,8 @@ int process_slot(const ProcessDescriptor& process);
 
 // The scratch-context pattern: the kernel loads another process's context to
 // change its registers, then puts the running one back.
-void scratch_context_enter(ProcessDescriptor& other);  // save core, restore other's context
-void scratch_context_leave(ProcessDescriptor& other);  // save into other's context, restore core
+void scratch_context_enter(ProcessDescriptor& other); // save core, restore other's context
+void scratch_context_leave(ProcessDescriptor& other); // save into other's context, restore core
 // The two halves used when the kernel itself loads another context (fork).
 void scratch_context_save();
 void scratch_context_restore();
@@ -95,8 +95,8 @@ void scratch_context_restore();
 void process_clear_debug_options();
 
 // The system calls served here; each completes the trace line the dispatcher began.
-void call_fork(bool chain);  // F$Fork, F$Chain
-void call_wait();            // F$Wait
-void call_exit();            // F$Exit
-void call_mem();             // F$Mem
-void call_id();              // F$ID
+void call_fork(bool chain); // F$Fork, F$Chain
+void call_wait();           // F$Wait
+void call_exit();           // F$Exit
+void call_mem();            // F$Mem
+void call_id();             // F$ID

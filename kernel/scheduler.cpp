@@ -34,8 +34,8 @@ constexpr int NO_SETTING = -1;
 // Debug settings from the environment, read on first use.
 struct DebugSettings {
     bool read = false;
-    int pc_histogram_from = NO_SETTING;  // VT_PCHIST_FROM: field at which the histogram is cleared
-    int dump_from = NO_SETTING;          // VT_DUMP_FROM: first field of the register dumps
+    int pc_histogram_from = NO_SETTING; // VT_PCHIST_FROM: field at which the histogram is cleared
+    int dump_from = NO_SETTING;         // VT_DUMP_FROM: first field of the register dumps
 };
 DebugSettings debug_settings;
 
@@ -223,7 +223,8 @@ bool next_wake_cycle(uint64_t* cycle)
     uint64_t tick = have_tick ? *cycle : 0;
     bool field_needed = false;
     for (const ProcessDescriptor& process : process_table) {
-        if (process.state == PROC_SLEEPING && process.wake_tick != 0 && (!have_tick || process.wake_tick < tick)) {
+        if (process.state == PROC_SLEEPING && process.wake_tick != 0 &&
+            (!have_tick || process.wake_tick < tick)) {
             tick = process.wake_tick;
             have_tick = true;
         }
@@ -251,8 +252,8 @@ void report_deadlock(bool blocked)
     log_line("*** deadlock: all processes blocked with nothing pending (sleeping=%d)\n", blocked ? 1 : 0);
     for (const ProcessDescriptor& process : process_table)
         if (process.state != PROC_FREE)
-            log_line("    process %d %-14s state %d ev %x\n", int(process.pid), process.name, int(process.state),
-                     process.wait_event_id);
+            log_line("    process %d %-14s state %d ev %x\n", int(process.pid), process.name,
+                     int(process.state), process.wait_event_id);
 }
 
 int target_reached()
@@ -261,7 +262,7 @@ int target_reached()
     return RUN_TARGET_REACHED;
 }
 
-}  // namespace
+} // namespace
 
 void pc_histogram_clear()
 {
@@ -302,9 +303,15 @@ void scheduler_reset()
     scheduler_clock.fields_per_second = settings.fields_per_second;
 }
 
-uint64_t cycle_count() { return scheduler_clock.cycle_count; }
+uint64_t cycle_count()
+{
+    return scheduler_clock.cycle_count;
+}
 
-uint64_t tick_count() { return scheduler_clock.tick_count; }
+uint64_t tick_count()
+{
+    return scheduler_clock.tick_count;
+}
 
 uint64_t field_period_cycles()
 {

@@ -15,14 +15,14 @@ constexpr int PC_HISTOGRAM_SIZE = 256;
 struct SchedulerClock {
     uint64_t cycles_per_second = 15000000;
     unsigned fields_per_second = 50;
-    uint64_t cycle_count = 0;       // processor cycles since reset: emulated time
-    uint64_t tick_count = 0;        // OS-9 ticks since reset
-    int32_t tick_rate = 100;        // ticks per emulated second in force
-    uint64_t tick_base = 0;         // tick count when tick_rate last changed
-    uint64_t cycle_base = 0;        // cycle count when tick_rate last changed
-    uint64_t cd_step_count = 0;     // 10 ms CD play steps delivered
-    uint64_t next_field_cycle = 0;  // 0 = not yet set
-    int32_t rr_start = 0;           // slot where the next scheduling scan starts
+    uint64_t cycle_count = 0;      // processor cycles since reset: emulated time
+    uint64_t tick_count = 0;       // OS-9 ticks since reset
+    int32_t tick_rate = 100;       // ticks per emulated second in force
+    uint64_t tick_base = 0;        // tick count when tick_rate last changed
+    uint64_t cycle_base = 0;       // cycle count when tick_rate last changed
+    uint64_t cd_step_count = 0;    // 10 ms CD play steps delivered
+    uint64_t next_field_cycle = 0; // 0 = not yet set
+    int32_t rr_start = 0;          // slot where the next scheduling scan starts
 };
 extern SchedulerClock scheduler_clock;
 
@@ -33,7 +33,7 @@ extern int planet_pace;
 struct PcHistogramEntry {
     uint32_t pc;
     uint32_t pid;
-    uint32_t count;  // 0 = empty
+    uint32_t count; // 0 = empty
 };
 extern PcHistogramEntry pc_histogram[PC_HISTOGRAM_SIZE];
 void pc_histogram_clear();

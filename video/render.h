@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-constexpr int FIELD_WIDTH = 768;  // pixels per line
+constexpr int FIELD_WIDTH = 768; // pixels per line
 constexpr int FIELD_LINES = 280;
 
 // The finished field, 0xAARRGGBB with alpha 0xFF.
