@@ -51,9 +51,11 @@ void choose_nvram_folder(RunOptions& options)
 {
     if (options.nvram_given)
         return;
-    if (data_folder[0])
-        std::snprintf(options.nvram_folder, sizeof options.nvram_folder, "%snvram", data_folder);
-    else
+    if (data_folder[0]) {
+        int length = std::snprintf(options.nvram_folder, sizeof options.nvram_folder, "%snvram", data_folder);
+        if (length >= int(sizeof options.nvram_folder))
+            options.nvram_folder[NVRAM_FOLDER_MAX] = '\0';  // an over-long folder is cut
+    } else
         std::snprintf(options.nvram_folder, sizeof options.nvram_folder, "nvram");
 }
 
