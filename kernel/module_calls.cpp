@@ -84,15 +84,6 @@ uint32_t take_name_characters(uint32_t address, char* name, int limit)
     return address;
 }
 
-// The Julian day number of a Gregorian date (month 1-12).
-uint32_t julian_day(int year, int month, int day)
-{
-    int a = (14 - month) / 12;
-    int y = year + 4800 - a;
-    int m = month + 12 * a - 3;
-    return uint32_t(day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045);
-}
-
 // Granted memory: D0 the size rounded up to 16 bytes, A2 the block.
 void return_memory(uint32_t size, uint32_t address)
 {
@@ -116,7 +107,13 @@ int colour_bank(uint32_t colour_type)
 
 }  // namespace
 
-uint32_t time_julian_day(int year, int month, int day) { return julian_day(year, month, day); }
+uint32_t julian_day_number(int year, int month, int day)
+{
+    int a = (14 - month) / 12;
+    int y = year + 4800 - a;
+    int m = month + 12 * a - 3;
+    return uint32_t(day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045);
+}
 
 void call_link()
 {
@@ -155,7 +152,7 @@ void call_load()
 
 void call_unlink()
 {
-    uint32_t address = call_reg(M68K_REG_A2);
+    uint32_t address = call_reg(M68K_REG_A2) & MEM_ADDRESS_MASK;
     log_line(" %06x\n", address);
     int index = module_containing(address);
     if (index < 0) {
@@ -263,7 +260,7 @@ void call_time()
     uint32_t date = 0;
     if (format & 1) {
         time = uint32_t(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
-        date = julian_day(year, month, local.tm_mday);
+        date = julian_day_number(year, month, local.tm_mday);
     } else {
         time = uint32_t(local.tm_hour << 16 | local.tm_min << 8 | local.tm_sec);
         date = uint32_t(year << 16 | month << 8 | local.tm_mday);
