@@ -90,11 +90,6 @@ template <int Size> constexpr uint32_t size_mask()
     return Size == 1 ? 0xFFu : Size == 2 ? 0xFFFFu : 0xFFFFFFFFu;
 }
 
-template <int Size> constexpr uint32_t sign_bit()
-{
-    return 1u << (Size * 8 - 1);
-}
-
 template <int Size> M68K_HOT_INLINE uint32_t sign_extend(uint32_t value)
 {
     if constexpr (Size == 1)
@@ -206,11 +201,6 @@ constexpr uint32_t EA_CONTROL = mode_bit(EA_IND) | mode_bit(EA_DISP) | mode_bit(
                                 mode_bit(EA_ABSW) | mode_bit(EA_ABSL) | mode_bit(EA_PCDISP) |
                                 mode_bit(EA_PCINDEX);
 constexpr uint32_t EA_CONTROL_ALTERABLE = EA_CONTROL & EA_ALTERABLE;
-
-constexpr bool is_register_mode(int mode)
-{
-    return mode == EA_DREG || mode == EA_AREG;
-}
 
 // Cycles to compute an effective address and fetch its operand (none for
 // the register modes).
