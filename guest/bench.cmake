@@ -1,0 +1,6 @@
+# Discs for bench/run_bench: one whose process mostly sleeps, one whose
+# process never stops computing.
+add_guest_module(bench_sleeper_module NAME cdi_launcher SOURCE bench/sleeper.s DATA 0x100 STACK 0x400 SUBDIR bench_sleeper)
+add_guest_module(bench_spinner_module NAME cdi_launcher SOURCE bench/spinner.s DATA 0x100 STACK 0x400 SUBDIR bench_spinner)
+add_guest_disc(bench_sleeper_disc MANIFEST bench/sleeper.manifest OUTPUT bench_sleeper DEPENDS bench_sleeper_module)
+add_guest_disc(bench_spinner_disc MANIFEST bench/spinner.manifest OUTPUT bench_spinner DEPENDS bench_spinner_module)
