@@ -19,6 +19,7 @@
 #include "machine/cpu_binding.h"
 #include "machine/log.h"
 #include "machine/memory.h"
+#include "machine/tuning.h"
 
 namespace {
 
@@ -105,6 +106,7 @@ int vantrel_main(int argc, char** argv)
     log_line("disc: %d files\n", disc_file_count());
     choose_nvram_folder(options);
     init_machine(options);
+    tuning_read_environment();
 
     if (!boot_process(options.boot_module)) {
         log_flush();
