@@ -43,9 +43,12 @@ seed cue 1 "$work/good.bin" $skip
 seed hostile 0 "$work/hostile.bin" $skip
 
 if command -v chdman >/dev/null 2>&1; then
-    # Hunks of 4 frames: Debian 12's chdman writes unreadable compressed
-    # CD CHDs with its default of 8.
-    chdman createcd -f -c cdzl --hunksize 9792 -i "$work/good.cue" -o "$work/cd.chd" >/dev/null 2>&1
+    # The CD CHD holds the disc padded to 300 sectors: Debian 12's chdman
+    # writes compressed CD CHDs of only a few hunks that it cannot read back.
+    grep -v minsectors "$work/good.manifest" > "$work/padded.manifest"
+    "$author" "$work/padded.manifest" "$work/padded.bin" >/dev/null
+    chdman createcd -f -c cdzl -i "$work/padded.cue" -o "$work/cd.chd" >/dev/null 2>&1
+    chdman info -i "$work/cd.chd" >/dev/null 2>&1
     head -c 8192 /dev/zero > "$work/hd.raw"
     chdman createhd -f -i "$work/hd.raw" -o "$work/hd.chd" >/dev/null 2>&1
     seed cd_chd 2 "$work/cd.chd"

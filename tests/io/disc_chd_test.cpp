@@ -13,14 +13,15 @@ using namespace disc_test;
 
 namespace {
 
-// Debian 12's chdman (0.251) writes compressed CD CHDs with its default hunk
-// of 8 frames that neither it nor libchdr can open again; hunks of 4 frames
-// come out right. Uncompressed CHDs keep the default 8-frame hunk.
+// chdman's default CD hunk holds 8 frames; the CHD header gives the reader
+// its geometry, so one layout with 4 frames per hunk checks that too.
+// (Debian 12's chdman 0.251 writes compressed CD CHDs of only a few hunks that
+// neither it nor libchdr can read back; the authored 300 sectors are enough.)
 struct ChdLayout {
     const char* codec;
     uint32_t frames_per_hunk;
 };
-constexpr ChdLayout CHD_LAYOUTS[] = {{"cdlz", 4}, {"cdzl", 4}, {"cdfl", 4}, {"none", 8}};
+constexpr ChdLayout CHD_LAYOUTS[] = {{"cdlz", 8}, {"cdzl", 8}, {"cdfl", 8}, {"cdlz", 4}};
 
 struct SectorRead {
     uint32_t length;
@@ -68,7 +69,7 @@ class DiscChdTest : public ::testing::Test {
 
     std::string make_cd_chd(const ChdLayout& layout)
     {
-        std::string chd = folder / (std::string(layout.codec) + ".chd");
+        std::string chd = folder / (layout.codec + std::to_string(layout.frames_per_hunk) + ".chd");
         std::string hunk_bytes = std::to_string(layout.frames_per_hunk * 2448);
         EXPECT_TRUE(run_chdman("createcd -f -c " + std::string(layout.codec) + " --hunksize " + hunk_bytes +
                                " -i " + (folder / "disc.cue") + " -o " + chd));
@@ -89,7 +90,7 @@ TEST_F(DiscChdTest, EveryCodecReadsLikeTheRawTrack)
     disc_file_bytes raw_file = disc_read_file(*disc_find_file("AUDIO.RTF"));
 
     for (const ChdLayout& layout : CHD_LAYOUTS) {
-        const char* codec = layout.codec;
+        std::string codec = layout.codec + ("/" + std::to_string(layout.frames_per_hunk));
         ASSERT_TRUE(disc_open(make_cd_chd(layout).c_str())) << codec;
         EXPECT_EQ(disc_file_count(), 3) << codec;
         for (uint32_t lbn = 0; lbn < sectors; ++lbn)
@@ -115,7 +116,8 @@ TEST_F(DiscChdTest, SequentialReadsDecompressEachHunkOnce)
         uint8_t payload[DISC_FORM2_PAYLOAD_BYTES];
         disc_read_payload(0, payload);
         uint64_t before = disc_hunk_decompressions();
-        // LBN 16 and 17 share a hunk (hunk 2 of 8 frames, hunk 4 of 4).
+        // LBN 16 and 17 share a hunk: hunk 2 of 8 frames (17 at its byte
+        // 2448), or hunk 4 of 4 frames.
         EXPECT_EQ(disc_read_payload(16, payload), DISC_FORM1_PAYLOAD_BYTES);
         EXPECT_EQ(disc_read_payload(17, payload), DISC_FORM1_PAYLOAD_BYTES);
         EXPECT_EQ(disc_hunk_decompressions() - before, 1u) << layout.codec;
