@@ -21,51 +21,27 @@ namespace {
 
 constexpr size_t IMPLIED_SECTORS = DISC_LABEL_LBN;
 
-struct Scratch {
-    std::string folder;
-    std::string bin, cue, chd;
-};
-
-void remove_scratch();
-
-const Scratch& scratch()
+// Writes the image to a new file named ...XXXXXX<suffix> in a memory-backed
+// folder; returns its path, or an empty text on failure.
+std::string write_image(const char* suffix, const uint8_t* bytes, size_t length, size_t zero_prefix)
 {
-    static Scratch paths = [] {
-        Scratch made;
-        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::string pattern = std::string(base) + "/vantrel-disc-fuzz-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        made.folder = pattern;
-        made.bin = pattern + "/image.bin";
-        made.cue = pattern + "/image.cue";
-        made.chd = pattern + "/image.chd";
-        std::atexit(remove_scratch);
-        // Messages are formatted for real, then thrown away.
-        log_set_stream(std::fopen("/dev/null", "w"));
-        return made;
-    }();
-    return paths;
-}
-
-void remove_scratch()
-{
-    const Scratch& paths = scratch();
-    for (const std::string* file : {&paths.bin, &paths.cue, &paths.chd})
-        unlink(file->c_str());
-    rmdir(paths.folder.c_str());
-}
-
-bool write_image(const std::string& path, const uint8_t* bytes, size_t length, size_t zero_prefix)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
+    const char* folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string path = std::string(folder) + "/vantrel-disc-fuzz-XXXXXX" + suffix;
+    int descriptor = mkstemps(path.data(), int(std::strlen(suffix)));
+    if (descriptor < 0)
+        return std::string();
+    FILE* file = fdopen(descriptor, "wb");
+    if (!file) {
+        close(descriptor);
+        unlink(path.c_str());
+        return std::string();
+    }
     static const uint8_t zeros[DISC_RAW_SECTOR_BYTES] = {};
     for (size_t i = 0; i < zero_prefix; ++i)
         std::fwrite(zeros, 1, sizeof zeros, file);
     std::fwrite(bytes, 1, length, file);
-    return std::fclose(file) == 0;
+    std::fclose(file);
+    return path;
 }
 
 // Touches every byte that the buffer promises, so that a short allocation
@@ -100,27 +76,32 @@ void exercise_open_image(const uint8_t* name_bytes, size_t name_length)
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // Messages are formatted for real, then thrown away.
+    log_set_stream(std::fopen("/dev/null", "w"));
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    const Scratch& paths = scratch();
     uint8_t kind = data[0] % 3;
     const uint8_t* image = data + 1;
     size_t image_length = size - 1;
 
-    const std::string* open_path = &paths.bin;
-    if (kind == 2) {
-        if (!write_image(paths.chd, image, image_length, 0))
-            return 0;
-        open_path = &paths.chd;
-    } else {
-        if (!write_image(paths.bin, image, image_length, IMPLIED_SECTORS))
-            return 0;
-        if (kind == 1)
-            open_path = &paths.cue;
-    }
-    if (disc_open(open_path->c_str()))
+    std::string written = kind == 2 ? write_image(".chd", image, image_length, 0)
+                                    : write_image(".bin", image, image_length, IMPLIED_SECTORS);
+    if (written.empty())
+        return 0;
+    std::string open_path = written;
+    if (kind == 1)
+        open_path.replace(open_path.size() - 3, 3, "cue");
+    bool opened = disc_open(open_path.c_str());
+    // The open image keeps its file; its name is not needed any more.
+    unlink(written.c_str());
+    if (opened)
         exercise_open_image(image, image_length < 40 ? image_length : 40);
     disc_close();
     return 0;
