@@ -58,6 +58,7 @@ TEST_F(DiscFsTest, KeepsFirst64FilesInDirectoryOrder)
     ASSERT_TRUE(disc_open((folder / "packed.bin").c_str()));
 
     EXPECT_EQ(disc_file_count(), 64);
+    EXPECT_EQ(disc_file_at(64), nullptr);
     for (int i = 0; i < 70; ++i) {
         const disc_file* file = disc_find_file(name_of(i).c_str());
         if (i >= 64) {
@@ -65,6 +66,7 @@ TEST_F(DiscFsTest, KeepsFirst64FilesInDirectoryOrder)
             continue;
         }
         ASSERT_NE(file, nullptr) << i;
+        EXPECT_EQ(file, disc_file_at(i));
         EXPECT_EQ(file->first_lbn, uint32_t(100 + i));
         EXPECT_EQ(file->size, uint32_t(i));
     }
