@@ -121,7 +121,7 @@ void link_event(const char* name, uint32_t after_name)
         return;
     }
     ++event->link_count;
-    log_line(" Ev$Link \"%s\" -> %x\n", event->name, event->id);
+    log_line(" Ev$Link \"%s\" -> %x\n", name, event->id);
     return_event(*event, after_name);
 }
 

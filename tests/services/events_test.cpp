@@ -133,9 +133,12 @@ TEST_F(Events, LineEventReleasesItsWaitersEveryField)
     ProcessDescriptor& caller = start("caller");
     ProcessDescriptor& waiter = fork(caller.module_index);
     m68k_set_reg(M68K_REG_A0, put_text("LINE_EVENT"));
-    EXPECT_EQ(event_call(EV_LINK, 0).substr(0, 24), " Ev$Link \"line_event\" ->");
+    std::string trace = event_call(EV_LINK, 0);
     uint32_t id = reg(M68K_REG_D0);
     EXPECT_EQ(id, line_event_id());
+    char expected[48];
+    std::snprintf(expected, sizeof expected, " Ev$Link \"LINE_EVENT\" -> %x\n", id);
+    EXPECT_EQ(trace, expected);
 
     for (int field = 1; field <= 3; ++field) {
         wait_on(waiter, caller, id, 1, 1);
