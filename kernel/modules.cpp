@@ -19,14 +19,6 @@ char lower_ascii(char c)
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
-bool names_equal(const char* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b)
-        if (lower_ascii(*a) != lower_ascii(*b))
-            return false;
-    return *a == *b;
-}
-
 uint32_t read_be32(const uint8_t* bytes)
 {
     return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
@@ -86,6 +78,14 @@ int place_file_module(const uint8_t* module, uint32_t size, const char* name, in
 
 } // namespace
 
+bool module_names_equal(const char* a, const char* b)
+{
+    for (; *a && *b; ++a, ++b)
+        if (lower_ascii(*a) != lower_ascii(*b))
+            return false;
+    return *a == *b;
+}
+
 void module_directory_clear()
 {
     for (module_entry& entry : module_directory)
@@ -125,7 +125,7 @@ uint32_t module_parse_name(uint32_t address, char name[MODULE_NAME_BUFFER_SIZE])
 int module_find(const char* name)
 {
     for (int i = 0; i < module_high_water; ++i)
-        if (module_directory[i].address != 0 && names_equal(module_directory[i].name, name))
+        if (module_directory[i].address != 0 && module_names_equal(module_directory[i].name, name))
             return i;
     return -1;
 }

@@ -31,6 +31,9 @@ bool module_name_char(uint8_t c);
 // the first character after them.
 uint32_t module_parse_name(uint32_t address, char name[MODULE_NAME_BUFFER_SIZE]);
 
+// Names the game gives are compared without regard to ASCII letter case.
+bool module_names_equal(const char* a, const char* b);
+
 // Index of the first live slot with this name (ASCII case ignored), or -1.
 int module_find(const char* name);
 // First live slot whose module holds `address`, or -1.

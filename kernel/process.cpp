@@ -45,19 +45,6 @@ std::unique_ptr<uint8_t[]> new_context_block()
     return std::make_unique<uint8_t[]>(m68k_context_size());
 }
 
-char lower_ascii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool names_equal(const char* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b)
-        if (lower_ascii(*a) != lower_ascii(*b))
-            return false;
-    return *a == *b;
-}
-
 int lowest_free_slot()
 {
     for (int slot = 0; slot < PROCESS_TABLE_SIZE; ++slot)
@@ -118,7 +105,7 @@ void copy_initialised_data(const ProcessDescriptor& process, uint32_t module_add
 }
 
 // One list of initialised references: groups of a high part and a count of
-// low parts, ended by two zero words. The walk never leaves the module.
+// low parts, ended by two zero words. The walk never runs past the module.
 uint32_t relocate_list(uint32_t at, uint32_t end, uint32_t data_base, uint32_t amount)
 {
     while (at + 4 <= end) {
@@ -225,7 +212,7 @@ int32_t fork_keeping_caller(int module_index, uint32_t parameter_address, uint32
 bool is_skipped(const char* name)
 {
     for (int i = 0; i < skipped_count; ++i)
-        if (names_equal(skipped_modules[i], name))
+        if (module_names_equal(skipped_modules[i], name))
             return true;
     return false;
 }
