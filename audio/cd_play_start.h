@@ -5,4 +5,5 @@
 
 #include <cstdint>
 
-int cd_play_start(uint32_t pid, uint32_t pcb_address, uint32_t first_lbn, uint32_t sector_count);  // 0 or an OS-9 error code
+int cd_play_start(uint32_t pid, uint32_t pcb_address, uint32_t first_lbn,
+                  uint32_t sector_count); // 0 or an OS-9 error code

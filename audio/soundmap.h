@@ -5,5 +5,5 @@
 
 #include <cstdint>
 
-int soundmap_call(uint32_t sub_code);   // I$SetStt; 0 or an OS-9 error code
-int soundmap_query(uint32_t sub_code);  // I$GetStt
+int soundmap_call(uint32_t sub_code);  // I$SetStt; 0 or an OS-9 error code
+int soundmap_query(uint32_t sub_code); // I$GetStt

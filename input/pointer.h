@@ -5,5 +5,5 @@
 
 #include <cstdint>
 
-int pointer_get_status(uint32_t sub_code);  // 0 or an OS-9 error code
+int pointer_get_status(uint32_t sub_code); // 0 or an OS-9 error code
 int pointer_set_status(uint32_t sub_code);

@@ -34,41 +34,51 @@ constexpr uint32_t SS_ABORT_PLAY = 0x31;
 constexpr uint32_t SS_SOUNDMAP = 0x3B;
 constexpr uint32_t SS_ATTENUATION = 0x3D;
 constexpr uint32_t SS_NVRAM_FREE = 0x43;
-constexpr uint32_t SS_UNSERVED_DEVICE_REQUEST = 0x51;  // only its arguments are logged
+constexpr uint32_t SS_UNSERVED_DEVICE_REQUEST = 0x51; // only its arguments are logged
 constexpr uint32_t SS_CURSOR = 0x52;
 constexpr uint32_t SS_DISPLAY_CONTROL = 0x56;
 constexpr uint32_t SS_POINTER = 0x59;
 
-constexpr uint32_t DC_VBLANK_SIGNAL = 17;  // display-control sub-code served here
+constexpr uint32_t DC_VBLANK_SIGNAL = 17; // display-control sub-code served here
 
-constexpr uint32_t OPTIONS_SIZE = 128;  // bytes cleared by the option call
+constexpr uint32_t OPTIONS_SIZE = 128; // bytes cleared by the option call
 constexpr uint32_t FILE_DESCRIPTOR_SIZE = 16;
 constexpr uint8_t FD_ATTRIBUTES_FILE = 0x1B;
 constexpr uint8_t FD_ATTRIBUTES_FOLDER = 0x9B;
 constexpr uint32_t SECTOR_BYTES = 2048;
 
-constexpr uint32_t DUMP_LOW = 0x010000;  // memory below holds vectors and stubs, never dumped
+constexpr uint32_t DUMP_LOW = 0x010000; // memory below holds vectors and stubs, never dumped
 constexpr uint32_t DUMP_HIGH = 0xFFFFFF;
 constexpr uint32_t DUMP_A0_BYTES = 32;
 constexpr uint32_t DUMP_PCB_BYTES = 32;
 constexpr uint32_t DUMP_PCL_BYTES = 24;
-constexpr int PCL_DUMPS_MAX = 4;  // per chain
+constexpr int PCL_DUMPS_MAX = 4; // per chain
 constexpr uint32_t INSTRUCTIONS_SHOWN_MAX = 32;
 
 // Device types reported by the option call, by path kind.
 uint8_t device_type(uint32_t kind)
 {
     switch (kind) {
-    case PATH_DISC_FILE: return 5;    // CD file manager
+    case PATH_DISC_FILE:
+        return 5; // CD file manager
     case PATH_BUFFER:
-    case PATH_HOST_FILE: return 1;    // random block file
-    case PATH_STUB_DEVICE: return 6;  // user communications manager
-    default: return 0;                // sequential character device
+    case PATH_HOST_FILE:
+        return 1; // random block file
+    case PATH_STUB_DEVICE:
+        return 6; // user communications manager
+    default:
+        return 0; // sequential character device
     }
 }
 
-uint32_t reg(M68kRegister r) { return m68k_get_reg(r); }
-uint32_t low_word(M68kRegister r) { return m68k_get_reg(r) & 0xFFFF; }
+uint32_t reg(M68kRegister r)
+{
+    return m68k_get_reg(r);
+}
+uint32_t low_word(M68kRegister r)
+{
+    return m68k_get_reg(r) & 0xFFFF;
+}
 
 bool is_device(const path_entry& entry, const char* name)
 {
@@ -193,7 +203,8 @@ int set_disc_file(path_entry& entry, uint32_t code)
         uint32_t first_sector = entry.position / SECTOR_BYTES;
         uint32_t sectors = uint32_t((uint64_t(entry.size) + SECTOR_BYTES - 1) / SECTOR_BYTES);
         uint32_t first_lbn = (entry.disc_file ? entry.disc_file->first_lbn : 0) + first_sector;
-        return cd_play_start(current_pid(), pcb, first_lbn, first_sector < sectors ? sectors - first_sector : 0);
+        return cd_play_start(current_pid(), pcb, first_lbn,
+                             first_sector < sectors ? sectors - first_sector : 0);
     }
     if (code == SS_ABORT_PLAY) {
         cd_play_abort(current_pid());
@@ -209,10 +220,11 @@ void log_device_arguments(uint32_t code)
 {
     uint32_t sub_code = low_word(M68K_REG_D2);
     uint32_t a0 = reg(M68K_REG_A0);
-    log_line("        %02x/%02x args d3=%x d4=%x d5=%x d6=%x d7=%x a0=%06x\n", code, sub_code, reg(M68K_REG_D3),
-             reg(M68K_REG_D4), reg(M68K_REG_D5), reg(M68K_REG_D6), reg(M68K_REG_D7), a0 & MEM_ADDRESS_MASK);
-    bool carries_instructions = sub_code == 1 || sub_code == 2 || sub_code == 7 || sub_code == 8 ||
-                                sub_code == 27 || sub_code == 28;
+    log_line("        %02x/%02x args d3=%x d4=%x d5=%x d6=%x d7=%x a0=%06x\n", code, sub_code,
+             reg(M68K_REG_D3), reg(M68K_REG_D4), reg(M68K_REG_D5), reg(M68K_REG_D6), reg(M68K_REG_D7),
+             a0 & MEM_ADDRESS_MASK);
+    bool carries_instructions =
+        sub_code == 1 || sub_code == 2 || sub_code == 7 || sub_code == 8 || sub_code == 27 || sub_code == 28;
     if (code != SS_DISPLAY_CONTROL || !carries_instructions || a0 < DUMP_LOW || a0 > DUMP_HIGH)
         return;
     uint32_t count = (sub_code == 1 || sub_code == 2) ? low_word(M68K_REG_D5)
@@ -269,7 +281,7 @@ int set_stub_device(path_entry& entry, uint32_t code)
     return set_generic(entry, code);
 }
 
-}  // namespace
+} // namespace
 
 int status_get(int path_index, uint32_t code)
 {
@@ -278,17 +290,25 @@ int status_get(int path_index, uint32_t code)
         return E_BAD_PATH;
     const path_entry& entry = *found;
     switch (code) {
-    case SS_OPTIONS: get_options(entry); return 0;
+    case SS_OPTIONS:
+        get_options(entry);
+        return 0;
     case SS_READY:
         if (entry.kind == PATH_TERMINAL)
-            return E_DEVICE_NOT_READY;  // a terminal never has input waiting
+            return E_DEVICE_NOT_READY; // a terminal never has input waiting
         m68k_set_reg(M68K_REG_D1, 1);
         return 0;
-    case SS_SIZE: m68k_set_reg(M68K_REG_D2, entry.size); return 0;
-    case SS_POSITION: m68k_set_reg(M68K_REG_D2, entry.position); return 0;
+    case SS_SIZE:
+        m68k_set_reg(M68K_REG_D2, entry.size);
+        return 0;
+    case SS_POSITION:
+        m68k_set_reg(M68K_REG_D2, entry.position);
+        return 0;
     case SS_END_OF_FILE:
         return entry.position < entry.size || entry.kind == PATH_STUB_DEVICE ? 0 : E_END_OF_FILE;
-    case SS_FILE_DESCRIPTOR: get_file_descriptor(entry); return 0;
+    case SS_FILE_DESCRIPTOR:
+        get_file_descriptor(entry);
+        return 0;
     case SS_NVRAM_FREE:
         if (!is_nvram_path(entry))
             break;
@@ -303,7 +323,8 @@ int status_get(int path_index, uint32_t code)
         if (is_device(entry, "/audio"))
             return soundmap_query(low_word(M68K_REG_D2));
         break;
-    default: break;
+    default:
+        break;
     }
     return get_unhandled(entry, code);
 }
@@ -314,8 +335,11 @@ int status_set(int path_index, uint32_t code)
     if (!entry)
         return E_BAD_PATH;
     switch (entry->kind) {
-    case PATH_DISC_FILE: return set_disc_file(*entry, code);
-    case PATH_STUB_DEVICE: return set_stub_device(*entry, code);
-    default: return set_generic(*entry, code);
+    case PATH_DISC_FILE:
+        return set_disc_file(*entry, code);
+    case PATH_STUB_DEVICE:
+        return set_stub_device(*entry, code);
+    default:
+        return set_generic(*entry, code);
     }
 }

@@ -20,7 +20,7 @@ enum AlarmFunction : uint32_t {
     A_CYCLE = 2,
 };
 
-constexpr uint32_t TIME_IN_256THS = 0x80000000;  // else the time is in ticks
+constexpr uint32_t TIME_IN_256THS = 0x80000000; // else the time is in ticks
 
 // D3 of A$Set and A$Cycle in ticks; never 0, so an alarm always lies ahead.
 uint64_t alarm_ticks(uint32_t time)
@@ -71,7 +71,7 @@ void delete_alarms()
     call_succeed();
 }
 
-}  // namespace
+} // namespace
 
 void alarms_reset()
 {
@@ -116,9 +116,15 @@ void call_alarm()
 {
     uint32_t function = call_reg(M68K_REG_D1) & 0xFFFF;
     switch (function) {
-    case A_DELETE: delete_alarms(); break;
-    case A_SET: set_alarm(false); break;
-    case A_CYCLE: set_alarm(true); break;
+    case A_DELETE:
+        delete_alarms();
+        break;
+    case A_SET:
+        set_alarm(false);
+        break;
+    case A_CYCLE:
+        set_alarm(true);
+        break;
     default:
         log_line(" A$ fn %d unsupported\n", int(function));
         call_fail(E_UNKNOWN_SERVICE);

@@ -65,8 +65,8 @@ EventRecord* lowest_free_event()
 
 bool releases(const ProcessDescriptor& process, const EventRecord& event)
 {
-    return process.state == PROC_EVENT_WAIT && process.wait_event_id == event.id && process.wait_min <= event.value &&
-           event.value <= process.wait_max;
+    return process.state == PROC_EVENT_WAIT && process.wait_event_id == event.id &&
+           process.wait_min <= event.value && event.value <= process.wait_max;
 }
 
 void release(ProcessDescriptor& process, EventRecord& event)
@@ -191,28 +191,40 @@ void serve_id_based(uint32_t function_word)
     switch (function_word & EV_FUNCTION_MASK) {
     case EV_UNLINK:
         log_line(" Ev$UnLnk %s\n", event->name);
-        --event->link_count;  // never freed by unlinking, even at 0 links
+        --event->link_count; // never freed by unlinking, even at 0 links
         break;
     case EV_DELETE:
         // Waiters on the id stay blocked until a signal ends their wait.
         log_line(" Ev$Delet %s\n", event->name);
         *event = EventRecord{};
         break;
-    case EV_WAIT: wait_event(*event, false); return;
-    case EV_WAIT_RELATIVE: wait_event(*event, true); return;
+    case EV_WAIT:
+        wait_event(*event, false);
+        return;
+    case EV_WAIT_RELATIVE:
+        wait_event(*event, true);
+        return;
     case EV_READ:
         log_line(" Ev$Read %s = %d\n", event->name, event->value);
         call_set_reg(M68K_REG_D1, uint32_t(event->value));
         break;
-    case EV_INFO: log_line(" Ev$Info %s\n", event->name); break;
+    case EV_INFO:
+        log_line(" Ev$Info %s\n", event->name);
+        break;
     case EV_SIGNAL:
         event->value += event->signal_increment;
         log_line(" Ev$Signl%s %s -> %d\n", all ? "(all)" : "", event->name, event->value);
         wake_event_waiters(*event, all);
         break;
-    case EV_PULSE: pulse_event(*event, all); break;
-    case EV_SET: set_event(*event, all, false); break;
-    case EV_SET_RELATIVE: set_event(*event, all, true); break;
+    case EV_PULSE:
+        pulse_event(*event, all);
+        break;
+    case EV_SET:
+        set_event(*event, all, false);
+        break;
+    case EV_SET_RELATIVE:
+        set_event(*event, all, true);
+        break;
     default:
         log_line(" Ev fn %d unknown\n", int(function_word));
         call_fail(E_UNKNOWN_SERVICE);
@@ -221,7 +233,7 @@ void serve_id_based(uint32_t function_word)
     call_succeed();
 }
 
-}  // namespace
+} // namespace
 
 void events_reset()
 {
@@ -234,9 +246,15 @@ void events_reset()
     line.signal_increment = 1;
 }
 
-bool line_event_exists() { return event_table[0].id != 0; }
+bool line_event_exists()
+{
+    return event_table[0].id != 0;
+}
 
-uint32_t line_event_id() { return event_table[0].id; }
+uint32_t line_event_id()
+{
+    return event_table[0].id;
+}
 
 void wake_event_waiters(EventRecord& event, bool all)
 {

@@ -13,20 +13,23 @@
 
 namespace {
 
-constexpr uint32_t LOAD_PATH_BUFFER_SIZE = 64;  // bytes of an F$Load path, terminator included
-constexpr int DATA_MODULE_WORDS_SHOWN = 18;     // 32-bit words of a linked data module in the trace
+constexpr uint32_t LOAD_PATH_BUFFER_SIZE = 64; // bytes of an F$Load path, terminator included
+constexpr int DATA_MODULE_WORDS_SHOWN = 18;    // 32-bit words of a linked data module in the trace
 constexpr uint32_t DATA_MODULE_NAME_OFFSET = 0x34;
-constexpr uint32_t LARGEST_BLOCK_REQUEST = 0xFFFFFFFF;  // OS-9's "as much as you have"
-constexpr uint32_t LARGEST_BLOCK_SIZE = 0x100000;       // bytes granted for it
+constexpr uint32_t LARGEST_BLOCK_REQUEST = 0xFFFFFFFF; // OS-9's "as much as you have"
+constexpr uint32_t LARGEST_BLOCK_SIZE = 0x100000;      // bytes granted for it
 constexpr int COLOUR_TYPE_BANK128 = 128;
 constexpr int COLOUR_TYPE_BANK129 = 129;
-constexpr int NAME_SHOWN_MAX = 255;        // characters of an F$PrsNam name in the trace
-constexpr int COMPARED_NAME_MAX = 63;      // characters of each F$CmpNam operand
-constexpr uint32_t SYSTEM_GLOBAL_TICKS = 0x7C;  // the one system global known: the tick count
+constexpr int NAME_SHOWN_MAX = 255;            // characters of an F$PrsNam name in the trace
+constexpr int COMPARED_NAME_MAX = 63;          // characters of each F$CmpNam operand
+constexpr uint32_t SYSTEM_GLOBAL_TICKS = 0x7C; // the one system global known: the tick count
 constexpr uint32_t SET_SYS_READ = 0x80000000;
-constexpr uint32_t TICKS_PER_SECOND_WORD = 0x00640000;  // F$Time's D3: 100 ticks per second
+constexpr uint32_t TICKS_PER_SECOND_WORD = 0x00640000; // F$Time's D3: 100 ticks per second
 
-uint32_t round16(uint32_t size) { return (size + 15) & ~uint32_t(15); }
+uint32_t round16(uint32_t size)
+{
+    return (size + 15) & ~uint32_t(15);
+}
 
 // D0.w type/language, D1.w attributes/revision, A1 entry (or data), A2 module:
 // the registers F$Link, F$Load and F$DatMod return for module M.
@@ -102,10 +105,10 @@ int colour_bank(uint32_t colour_type)
         return MEM_BANK_COLOUR128;
     if (colour_type == COLOUR_TYPE_BANK129)
         return MEM_BANK_COLOUR129;
-    return 0;  // the general region
+    return 0; // the general region
 }
 
-}  // namespace
+} // namespace
 
 uint32_t julian_day_number(int year, int month, int day)
 {
@@ -147,7 +150,8 @@ void call_load()
         call_fail(error);
         return;
     }
-    return_module(module_directory[index].address, path_address + mem_text_length(path_address, LOAD_PATH_BUFFER_SIZE));
+    return_module(module_directory[index].address,
+                  path_address + mem_text_length(path_address, LOAD_PATH_BUFFER_SIZE));
 }
 
 void call_unlink()

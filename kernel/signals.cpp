@@ -28,7 +28,8 @@ uint16_t take_oldest_signal(ProcessDescriptor& process)
 {
     uint16_t code = process.signal_queue[0];
     --process.signal_count;
-    std::memmove(process.signal_queue, process.signal_queue + 1, sizeof(uint16_t) * size_t(process.signal_count));
+    std::memmove(process.signal_queue, process.signal_queue + 1,
+                 sizeof(uint16_t) * size_t(process.signal_count));
     return code;
 }
 
@@ -39,7 +40,7 @@ void kill_by_signal(ProcessDescriptor& process, uint16_t code)
     exit_process(process, code);
 }
 
-}  // namespace
+} // namespace
 
 void vblank_signals_clear()
 {

@@ -6,5 +6,5 @@
 
 #include <cstdint>
 
-int video_display_call(uint32_t& d0);  // 0 or an OS-9 error code
+int video_display_call(uint32_t& d0); // 0 or an OS-9 error code
 int video_cursor_call(uint32_t& d0);

@@ -12,8 +12,8 @@ class ServicesDisc : public ProgramTest {
     // with the trace in trace.txt; `prefix` goes before the player's command.
     ProgramRun boot(const std::string& module, const std::string& prefix = "")
     {
-        ProgramRun result = run(prefix + build("vantrel") + " --headless " + SERVICES_DISC + " --boot " + module +
-                                " --seconds 2 --trace trace.txt --nvram nvram");
+        ProgramRun result = run(prefix + build("vantrel") + " --headless " + SERVICES_DISC + " --boot " +
+                                module + " --seconds 2 --trace trace.txt --nvram nvram");
         trace = read_file_text(dir / "trace.txt");
         return result;
     }
@@ -30,11 +30,11 @@ TEST_F(ServicesDisc, SignalsAndIntercepts)
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "signals: own signal 00000009\n"
                           "signals: d5 after the intercept 12345678\n"
-                          "sleeper: woke with d0 00000046\n"  // 100 ticks from tick 0, signalled at tick 29
+                          "sleeper: woke with d0 00000046\n" // 100 ticks from tick 0, signalled at tick 29
                           "signals: sleeper status 00000005\n"
                           "signals: intercepting spinner status 00000000\n"
                           "signals: plain spinner status 00000003\n"
-                          "counter: last code 00000083\n"  // 100 + 31: the 33rd signal was dropped
+                          "counter: last code 00000083\n" // 100 + 31: the 33rd signal was dropped
                           "signals: counter status 00000020\n"
                           "run ended (0), 16 fields rendered\n");
     EXPECT_TRUE(traced("        signal 0 kills process 3 (s_sigchild)\n")) << trace;
@@ -120,11 +120,11 @@ TEST_F(ServicesDisc, DeviceStatusCalls)
     ProgramRun result = boot("s_status");
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.err, "status: vblank signal 0000000c\n"
-                          "status: at tick 00000002\n"  // the first field boundary
+                          "status: at tick 00000002\n" // the first field boundary
                           "status: signals 00000001\n"
                           "status: device type 00000000\n"
                           "status: device type 00000006\n"
-                          "status: nvram free 00001f34\n"  // 8192 - (100 + 32 + 72)
+                          "status: nvram free 00001f34\n" // 8192 - (100 + 32 + 72)
                           "status: size after cut 0000000a\n"
                           "status: unserved code failed 00000000\n"
                           "run ended (0), 3 fields rendered\n");
@@ -133,4 +133,4 @@ TEST_F(ServicesDisc, DeviceStatusCalls)
     EXPECT_TRUE(traced("        GetStt 99 on /video: unhandled, returning zeros\n"));
 }
 
-}  // namespace
+} // namespace

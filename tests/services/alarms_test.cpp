@@ -55,7 +55,8 @@ TEST_F(Alarms, TimeIsTicksOr256thsAndNeverZero)
     for (const Case& c : cases) {
         std::string trace = alarm_call(A_SET, 0, 9, c.time);
         uint32_t id = reg(M68K_REG_D0);
-        EXPECT_EQ(trace, " A$Set sig 9 every " + std::to_string(c.ticks) + " ticks -> id " + std::to_string(id) + "\n");
+        EXPECT_EQ(trace, " A$Set sig 9 every " + std::to_string(c.ticks) + " ticks -> id " +
+                             std::to_string(id) + "\n");
         const AlarmRecord& alarm = alarm_table[live_alarms_of(current_process->pid) - 1];
         EXPECT_EQ(alarm.alarm_id, id);
         EXPECT_EQ(alarm.next_tick, 1000 + c.ticks) << std::hex << c.time;
@@ -117,7 +118,7 @@ TEST_F(Alarms, AlarmOfAGoneOwnerIsStillRescheduled)
 {
     ProcessDescriptor& owner = start("timer");
     alarm_call(A_CYCLE, 0, 2, 10);
-    alarm_table[0].owner_pid = 4242;  // an id nobody holds any more
+    alarm_table[0].owner_pid = 4242; // an id nobody holds any more
     scheduler_clock.tick_count = 10;
     fire_alarms();
     EXPECT_EQ(owner.signal_count, 0);
@@ -129,12 +130,12 @@ TEST_F(Alarms, AlarmOfAGoneOwnerIsStillRescheduled)
 TEST_F(Alarms, AlarmWakesASleeperAcrossAnIdleJump)
 {
     fork(place_module({.name = "napper",
-                       .code = {moveq(1, 1), moveq(1, 2), moveq(50, 3), TRAP0, F_ALARM, moveq(0, 0), TRAP0, F_SLEEP,
-                                moveq(5, 1), TRAP0, F_EXIT}}));
+                       .code = {moveq(1, 1), moveq(1, 2), moveq(50, 3), TRAP0, F_ALARM, moveq(0, 0), TRAP0,
+                                F_SLEEP, moveq(5, 1), TRAP0, F_EXIT}}));
     EXPECT_EQ(run_until(150000000), RUN_NO_PROCESS);
     EXPECT_EQ(last_exit_status, 5);
     EXPECT_EQ(tick_count(), 50u);
     EXPECT_LT(cycle_count(), 51 * tick_period_cycles());
 }
 
-}  // namespace
+} // namespace

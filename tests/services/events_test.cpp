@@ -10,8 +10,9 @@ using namespace services_test;
 
 namespace {
 
-constexpr uint32_t EV_LINK = 0, EV_UNLINK = 1, EV_CREATE = 2, EV_DELETE = 3, EV_WAIT = 4, EV_WAIT_RELATIVE = 5,
-                   EV_READ = 6, EV_SIGNAL = 8, EV_PULSE = 9, EV_SET = 10, EV_ALL = 0x8000;
+constexpr uint32_t EV_LINK = 0, EV_UNLINK = 1, EV_CREATE = 2, EV_DELETE = 3, EV_WAIT = 4,
+                   EV_WAIT_RELATIVE = 5, EV_READ = 6, EV_SIGNAL = 8, EV_PULSE = 9, EV_SET = 10,
+                   EV_ALL = 0x8000;
 
 class Events : public ServicesTest {
   protected:
@@ -31,7 +32,8 @@ class Events : public ServicesTest {
     }
 
     // `process` (not running) starts waiting on [low..high]; `caller` runs again.
-    void wait_on(ProcessDescriptor& process, ProcessDescriptor& caller, uint32_t id, int32_t low, int32_t high)
+    void wait_on(ProcessDescriptor& process, ProcessDescriptor& caller, uint32_t id, int32_t low,
+                 int32_t high)
     {
         make_current(process);
         event_call(EV_WAIT, id, uint32_t(low), uint32_t(high));
@@ -169,7 +171,7 @@ TEST_F(Events, Errors)
     start("caller");
     uint32_t id = create("taken", 0, 0, 1);
     struct Case {
-        const char* name;  // for the name-based calls
+        const char* name; // for the name-based calls
         uint32_t function;
         uint32_t d0;
         uint32_t error;
@@ -197,4 +199,4 @@ TEST_F(Events, Errors)
     EXPECT_EQ(reg(M68K_REG_D1) & 0xFFFF, 0xCFu);
 }
 
-}  // namespace
+} // namespace

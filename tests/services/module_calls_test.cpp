@@ -19,7 +19,10 @@ TEST_F(ModuleCalls, DataModuleHeaderThenLinkFindsItsData)
 {
     start("maker");
     uint32_t name = put_text("abc rest");
-    set_regs({{M68K_REG_A0, name}, {M68K_REG_D0, 10}, {M68K_REG_D1, 0x8001}, {M68K_REG_D2, 0x0555},
+    set_regs({{M68K_REG_A0, name},
+              {M68K_REG_D0, 10},
+              {M68K_REG_D1, 0x8001},
+              {M68K_REG_D2, 0x0555},
               {M68K_REG_D3, 0x0401}});
     std::string trace = traced_call(F_DATMOD);
     ASSERT_FALSE(carry()) << trace;
@@ -31,7 +34,7 @@ TEST_F(ModuleCalls, DataModuleHeaderThenLinkFindsItsData)
 
     EXPECT_EQ(mem_get_word(module), 0x4AFCu);
     EXPECT_EQ(mem_get_word(module + 2), 1u);
-    EXPECT_EQ(mem_get_long(module + 4), 0x48u);  // 0x38 + 12 + 4
+    EXPECT_EQ(mem_get_long(module + 4), 0x48u); // 0x38 + 12 + 4
     EXPECT_EQ(mem_get_long(module + 12), 0x34u);
     EXPECT_EQ(mem_get_word(module + 16), 0x0555u);
     EXPECT_EQ(mem_get_word(module + 18), 0x0401u);
@@ -113,7 +116,7 @@ TEST_F(ModuleCalls, ParseName)
     start("caller");
     struct Case {
         std::string text;
-        uint32_t start, end;  // offsets of A0 and A1; end 0 = bad name
+        uint32_t start, end; // offsets of A0 and A1; end 0 = bad name
         uint32_t delimiter;
         std::string shown;
     } cases[] = {
@@ -152,11 +155,12 @@ TEST_F(ModuleCalls, CompareNames)
     } cases[] = {
         {"cdi_*", 5, "CDI_space rest", true, " \"cdi_*\" vs \"CDI_space\" -> match\n"},
         {"c?i", 3, "cdi", true, " \"c?i\" vs \"cdi\" -> match\n"},
-        {"cdixyz", 3, "cdi", true, " \"cdi\" vs \"cdi\" -> match\n"},  // only D1.w bytes count
+        {"cdixyz", 3, "cdi", true, " \"cdi\" vs \"cdi\" -> match\n"}, // only D1.w bytes count
         {"cdi", 3, "cdi2", false, " \"cdi\" vs \"cdi2\" -> no\n"},
     };
     for (const Case& c : cases) {
-        set_regs({{M68K_REG_A0, put_text(c.pattern)}, {M68K_REG_D1, c.length},
+        set_regs({{M68K_REG_A0, put_text(c.pattern)},
+                  {M68K_REG_D1, c.length},
                   {M68K_REG_A1, put_text(c.name, TEXT_AREA + 0x100)}});
         EXPECT_EQ(traced_call(F_CMPNAM), c.trace);
         EXPECT_EQ(carry(), !c.match) << c.trace;
@@ -173,10 +177,11 @@ TEST(JulianDay, KnownDates)
         uint32_t number;
     } cases[] = {
         {2000, 1, 1, 2451545}, {2000, 2, 29, 2451604}, {2000, 3, 1, 2451605},
-        {1970, 1, 1, 2440588}, {2026, 1, 2, 2461043}, {1999, 12, 31, 2451544},
+        {1970, 1, 1, 2440588}, {2026, 1, 2, 2461043},  {1999, 12, 31, 2451544},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(julian_day_number(c.year, c.month, c.day), c.number) << c.year << "-" << c.month << "-" << c.day;
+        EXPECT_EQ(julian_day_number(c.year, c.month, c.day), c.number)
+            << c.year << "-" << c.month << "-" << c.day;
 }
 
 // The host clock is pinned by running this test again under faketime, frozen
@@ -187,8 +192,9 @@ TEST_F(ModuleCalls, TimeReadsTheHostClock)
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
         std::string command = "VT_PINNED_CLOCK=1 TZ=UTC ASAN_OPTIONS=verify_asan_link_order=0 "
-                              "faketime -f '2026-01-02 03:04:05' '" + self + "' --gtest_filter=" +
-                              test->test_suite_name() + "." + test->name() + " >/dev/null";
+                              "faketime -f '2026-01-02 03:04:05' '" +
+                              self + "' --gtest_filter=" + test->test_suite_name() + "." + test->name() +
+                              " >/dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0) << "failed under faketime: " << command;
         return;
     }
@@ -204,7 +210,8 @@ TEST_F(ModuleCalls, TimeReadsTheHostClock)
     for (const Case& c : cases) {
         set_regs({{M68K_REG_D0, c.format}, {M68K_REG_D2, 0xFFFF0000}});
         char expected[80];
-        std::snprintf(expected, sizeof expected, " fmt %u -> d0=%x d1=%x tick 1234\n", c.format, c.time, c.date);
+        std::snprintf(expected, sizeof expected, " fmt %u -> d0=%x d1=%x tick 1234\n", c.format, c.time,
+                      c.date);
         EXPECT_EQ(traced_call(F_TIME), expected);
         EXPECT_FALSE(carry());
         EXPECT_EQ(reg(M68K_REG_D0), c.time);
@@ -239,7 +246,7 @@ TEST_F(ModuleCalls, CrcAndSystemGlobal)
     } cases[] = {
         {0x7C, 0x80000004, 0x777, " read offset 7c size 4 -> 777\n"},
         {0x80, 0x80000004, 0, " read offset 80 size 4 -> 0\n"},
-        {0x7C, 4, 0x5A5A, " write offset 7c size 4 -> 777\n"},  // a write changes nothing
+        {0x7C, 4, 0x5A5A, " write offset 7c size 4 -> 777\n"}, // a write changes nothing
     };
     for (const Case& c : cases) {
         set_regs({{M68K_REG_D0, c.offset}, {M68K_REG_D1, c.size}, {M68K_REG_D2, 0x5A5A}});
@@ -255,7 +262,7 @@ TEST_F(ModuleCalls, MemoryRequests)
     struct Case {
         uint16_t code;
         uint32_t size, colour;
-        uint32_t region_start, region_end;  // 0 = the call fails
+        uint32_t region_start, region_end; // 0 = the call fails
         uint32_t granted;
         const char* note;
     } cases[] = {
@@ -265,7 +272,8 @@ TEST_F(ModuleCalls, MemoryRequests)
         {F_SRQCMEM, 0x100, 128, MEM_COLOUR128_START, MEM_COLOUR128_END, 0x100, ""},
         {F_SRQCMEM, 0x100, 129, MEM_COLOUR129_START, MEM_COLOUR129_END, 0x100, ""},
         {F_SRQCMEM, 0x21, 7, MEM_GENERAL_START, MEM_GENERAL_END, 0x30, ""},
-        {F_SRQCMEM, 0x100000, 128, MEM_GENERAL_START, MEM_GENERAL_END, 0x100000, " (bank full, using general RAM)"},
+        {F_SRQCMEM, 0x100000, 128, MEM_GENERAL_START, MEM_GENERAL_END, 0x100000,
+         " (bank full, using general RAM)"},
     };
     for (const Case& c : cases) {
         set_regs({{M68K_REG_D0, c.size}, {M68K_REG_D1, c.colour}});
@@ -295,4 +303,4 @@ TEST_F(ModuleCalls, MemoryRequests)
     EXPECT_EQ(mem_free_block_count(1), free_blocks);
 }
 
-}  // namespace
+} // namespace

@@ -13,12 +13,12 @@ namespace services_test {
 using namespace kernel_test;
 
 constexpr uint16_t F_LINK = 0x00, F_LOAD = 0x01, F_UNLINK = 0x02, F_SEND = 0x08, F_ICPT = 0x09,
-                   F_PRSNAM = 0x10, F_CMPNAM = 0x11, F_TIME = 0x15, F_CRC = 0x17, F_UNLOAD = 0x1D, F_RTE = 0x1E,
-                   F_DATMOD = 0x25, F_SETSYS = 0x27, F_SRQMEM = 0x28, F_SRTMEM = 0x29, F_EVENT = 0x53,
-                   F_ALARM = 0x56, F_SRQCMEM = 0x5C, I_GETSTT = 0x8D, I_SETSTT = 0x8E;
+                   F_PRSNAM = 0x10, F_CMPNAM = 0x11, F_TIME = 0x15, F_CRC = 0x17, F_UNLOAD = 0x1D,
+                   F_RTE = 0x1E, F_DATMOD = 0x25, F_SETSYS = 0x27, F_SRQMEM = 0x28, F_SRTMEM = 0x29,
+                   F_EVENT = 0x53, F_ALARM = 0x56, F_SRQCMEM = 0x5C, I_GETSTT = 0x8D, I_SETSTT = 0x8E;
 
 constexpr uint32_t CARRY = 1;
-constexpr uint32_t TEXT_AREA = 0x9000;  // below every allocator region, so nothing hands it out
+constexpr uint32_t TEXT_AREA = 0x9000; // below every allocator region, so nothing hands it out
 
 class ServicesTest : public KernelTest {
   protected:
@@ -68,4 +68,4 @@ class ServicesTest : public KernelTest {
     static void save_current() { m68k_save_context(current_process->context.get()); }
 };
 
-}  // namespace services_test
+} // namespace services_test

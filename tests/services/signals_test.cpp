@@ -13,7 +13,7 @@ namespace {
 
 using Signals = ServicesTest;
 
-constexpr uint32_t HANDLER = 0x012340;  // intercept routines are never run in the direct tests
+constexpr uint32_t HANDLER = 0x012340; // intercept routines are never run in the direct tests
 constexpr uint32_t HANDLER_A6 = 0x054321;
 
 void set_intercept()
@@ -66,15 +66,15 @@ TEST_F(Signals, SleeperWokenBySignalRunsInterceptThenResumesWhereItSlept)
 TEST_F(Signals, WakeUpsAndQueueing)
 {
     struct Case {
-        uint32_t sleep;  // F$Sleep's D0
+        uint32_t sleep; // F$Sleep's D0
         uint16_t code;
-        uint32_t d0;  // after the wake-up: ticks that were left
+        uint32_t d0; // after the wake-up: ticks that were left
         int queued;
     } cases[] = {
         {100, SIG_WAKE, 69, 0},
         {100, 5, 69, 1},
-        {0, 5, 0, 1},   // until a signal: nothing left
-        {20, 5, 0, 1},  // wake tick 1019 already passed
+        {0, 5, 0, 1},  // until a signal: nothing left
+        {20, 5, 0, 1}, // wake tick 1019 already passed
     };
     ProcessDescriptor& process = start("sleeper");
     for (const Case& c : cases) {
@@ -105,7 +105,7 @@ TEST_F(Signals, EventWaiterSeesTheSignalErrorThenTheIntercept)
     set_intercept();
     system_call(F_ICPT);
     set_regs({{M68K_REG_D0, line_event_id()}, {M68K_REG_D1, 4}, {M68K_REG_D2, 5}, {M68K_REG_D3, 5}});
-    system_call(F_EVENT);  // Ev$Wait on [5..5] while the line event is 0
+    system_call(F_EVENT); // Ev$Wait on [5..5] while the line event is 0
     ASSERT_EQ(waiter.state, PROC_EVENT_WAIT);
     save_current();
 
@@ -124,24 +124,25 @@ TEST_F(Signals, EventWaiterSeesTheSignalErrorThenTheIntercept)
 TEST_F(Signals, SelfSignalRunsTheInterceptAndReturnsWithRegistersIntact)
 {
     const std::vector<uint16_t> code = {
-        0x41FA, 0x001A,    // lea handler(pc),a0
-        TRAP0, F_ICPT,     //
-        TRAP0, F_ID,       // D0.w = own id
-        moveq(30, 5),      //
-        moveq(7, 1),       //
-        TRAP0, F_SEND,     // signal 7 to itself
-        0x3216,            // move.w (a6),d1   the code the routine stored
-        0xD245,            // add.w d5,d1
-        TRAP0, F_EXIT,     // status 7 + 30
-        moveq(0, 5),       // handler: clobbers D5
-        0x3C81,            // move.w d1,(a6)
-        TRAP0, F_RTE,
+        0x41FA,       0x001A, // lea handler(pc),a0
+        TRAP0,        F_ICPT, //
+        TRAP0,        F_ID,   // D0.w = own id
+        moveq(30, 5),         //
+        moveq(7, 1),          //
+        TRAP0,        F_SEND, // signal 7 to itself
+        0x3216,               // move.w (a6),d1   the code the routine stored
+        0xD245,               // add.w d5,d1
+        TRAP0,        F_EXIT, // status 7 + 30
+        moveq(0, 5),          // handler: clobbers D5
+        0x3C81,               // move.w d1,(a6)
+        TRAP0,        F_RTE,
     };
     fork(place_module({.name = "selfsig", .code = code}));
     std::string trace = capture_trace([] { EXPECT_EQ(run_until(3000000), RUN_NO_PROCESS); });
     EXPECT_EQ(last_exit_status, 37) << trace;
     EXPECT_NE(trace.find("F$Icpt    handler "), std::string::npos) << trace;
-    EXPECT_NE(trace.find("F$Send    pid 1 signal 7\n        signal 7 -> process 1 (selfsig)\n"), std::string::npos)
+    EXPECT_NE(trace.find("F$Send    pid 1 signal 7\n        signal 7 -> process 1 (selfsig)\n"),
+              std::string::npos)
         << trace;
     EXPECT_NE(trace.find("F$RTE    \n"), std::string::npos) << trace;
 }
@@ -181,7 +182,7 @@ TEST_F(Signals, KillSignalEndsTheProcessEvenInsideTheIntercept)
     std::string trace = capture_trace([&] { deliver_signal(process); });
     EXPECT_EQ(trace.substr(0, trace.find('\n') + 1),
               "        signal 0 kills process " + std::to_string(pid) + " (victim)\n");
-    EXPECT_EQ(process.state, PROC_FREE);  // no parent to collect it
+    EXPECT_EQ(process.state, PROC_FREE); // no parent to collect it
     EXPECT_EQ(last_exit_status, 0);
 }
 
@@ -196,7 +197,8 @@ TEST_F(Signals, WithoutInterceptTheCodeBecomesTheExitStatus)
     send_signal(child, 3);
     make_current(child);
     std::string trace = capture_trace([&] { deliver_signal(child); });
-    EXPECT_NE(trace.find("        signal 3 kills process 2 (parent): no intercept routine\n"), std::string::npos)
+    EXPECT_NE(trace.find("        signal 3 kills process 2 (parent): no intercept routine\n"),
+              std::string::npos)
         << trace;
     EXPECT_EQ(child.state, PROC_FREE);
     EXPECT_EQ(parent.state, PROC_ACTIVE);
@@ -257,4 +259,4 @@ TEST_F(Signals, CallTracesAndErrors)
     EXPECT_EQ(last_exit_status, 6);
 }
 
-}  // namespace
+} // namespace

@@ -17,7 +17,7 @@ using namespace services_test;
 
 namespace {
 
-constexpr uint32_t BUFFER = 0x300000;  // general memory, never handed out in these tests
+constexpr uint32_t BUFFER = 0x300000; // general memory, never handed out in these tests
 constexpr uint32_t TERMINAL = 1;
 constexpr uint32_t UNCHANGED = 0x5A5A5A5A;
 
@@ -71,7 +71,8 @@ TEST_F(Status, OptionsReportTheDeviceType)
     struct Case {
         int path;
         uint8_t type;
-    } cases[] = {{int(TERMINAL), 0}, {open_disc_file(100, 0), 5}, {open("/video"), 6}, {open_nvram_file("opt", 4), 1}};
+    } cases[] = {
+        {int(TERMINAL), 0}, {open_disc_file(100, 0), 5}, {open("/video"), 6}, {open_nvram_file("opt", 4), 1}};
     for (const Case& c : cases) {
         for (uint32_t i = 0; i < 130; ++i)
             mem_put_byte(BUFFER + i, 0xEE);
@@ -155,7 +156,7 @@ TEST_F(Status, FileDescriptorOfAnNvramFile)
 
 TEST_F(Status, NvramFreeSpaceOnlyOnNvramPaths)
 {
-    int file = open_nvram_file("save", 100);  // 100 + 32, plus 72 without a csd file
+    int file = open_nvram_file("save", 100); // 100 + 32, plus 72 without a csd file
     int listing = open("/nvr", 0x81);
     for (int path : {file, listing}) {
         preset_registers();
@@ -234,22 +235,23 @@ TEST_F(Status, PlayStartsFromTheSectorOfThePosition)
 TEST_F(Status, PlayRequestDumpsThePcbAndItsListChains)
 {
     int path = open_disc_file(4096, 0);
-    const uint32_t pcb = BUFFER, video = BUFFER + 0x100, video_last = BUFFER + 0x200, audio_a = BUFFER + 0x300,
-                   audio_b = BUFFER + 0x400;
+    const uint32_t pcb = BUFFER, video = BUFFER + 0x100, video_last = BUFFER + 0x200,
+                   audio_a = BUFFER + 0x300, audio_b = BUFFER + 0x400;
     mem_put_long(pcb + 14, video);
     mem_put_long(pcb + 18, audio_a);
     mem_put_long(video + 4, video_last);
-    mem_put_long(video_last + 4, video_last);  // a list that points at itself ends the chain
+    mem_put_long(video_last + 4, video_last); // a list that points at itself ends the chain
     mem_put_long(audio_a + 4, audio_b);
-    mem_put_long(audio_b + 4, audio_a);  // a loop: at most four dumps
+    mem_put_long(audio_b + 4, audio_a); // a loop: at most four dumps
     m68k_set_reg(M68K_REG_A0, pcb);
     std::string trace = capture_trace([&] { status_set(path, 0x2D); });
-    EXPECT_EQ(trace.rfind("        PCB @300000: 00000000 00000000 00000000 00000030 01000030 03000000 00000000 "
-                          "00000000\n"
-                          "        video PCL @300100: 00000000 00300200 00000000 00000000 00000000 00000000\n"
-                          "        video PCL @300200: 00000000 00300200",
-                          0),
-              0u)
+    EXPECT_EQ(
+        trace.rfind("        PCB @300000: 00000000 00000000 00000000 00000030 01000030 03000000 00000000 "
+                    "00000000\n"
+                    "        video PCL @300100: 00000000 00300200 00000000 00000000 00000000 00000000\n"
+                    "        video PCL @300200: 00000000 00300200",
+                    0),
+        0u)
         << trace;
     size_t audio_dumps = 0;
     for (size_t at = trace.find("audio PCL"); at != std::string::npos; at = trace.find("audio PCL", at + 1))
@@ -299,10 +301,14 @@ TEST_F(Status, RequestsNobodyServesAreLoggedAndSucceed)
     };
     for (const Case& c : cases) {
         preset_registers();
-        set_regs({{M68K_REG_D2, c.d2}, {M68K_REG_D4, 4}, {M68K_REG_D5, 2}, {M68K_REG_D6, 2}, {M68K_REG_D7, 1},
+        set_regs({{M68K_REG_D2, c.d2},
+                  {M68K_REG_D4, 4},
+                  {M68K_REG_D5, 2},
+                  {M68K_REG_D6, 2},
+                  {M68K_REG_D7, 1},
                   {M68K_REG_A0, c.a0}});
-        std::string trace =
-            capture_trace([&] { EXPECT_EQ(c.set ? status_set(c.path, c.code) : status_get(c.path, c.code), 0); });
+        std::string trace = capture_trace(
+            [&] { EXPECT_EQ(c.set ? status_set(c.path, c.code) : status_get(c.path, c.code), 0); });
         EXPECT_EQ(trace, c.trace);
         EXPECT_EQ(reg(M68K_REG_D0), UNCHANGED) << c.trace;
         EXPECT_EQ(reg(M68K_REG_D1), UNCHANGED) << c.trace;
@@ -322,17 +328,22 @@ TEST_F(Status, DeviceCodesReachTheirDevices)
         uint32_t code, d2;
         const char* line;
     } cases[] = {
-        {true, audio, 0x59, 77, "pointer: SetStt sub 77"},  // the pointer, whatever the name
+        {true, audio, 0x59, 77, "pointer: SetStt sub 77"}, // the pointer, whatever the name
         {false, pointer, 0x59, 78, "pointer: GetStt sub 78 not implemented"},
         {true, audio, 0x3B, 9, "soundmap: SetStt sub 9"},
         {false, audio, 0x3B, 9, "soundmap: GetStt sub 9 not implemented"},
         {true, video, 0x56, 0x1F, "dc 1f: d3=5a5a d4=4 d5=2 d6=2 d7=1 a0=000000"},
     };
     for (const Case& c : cases) {
-        set_regs({{M68K_REG_D2, c.d2}, {M68K_REG_D3, UNCHANGED}, {M68K_REG_D4, 4}, {M68K_REG_D5, 2},
-                  {M68K_REG_D6, 2}, {M68K_REG_D7, 1}, {M68K_REG_A0, 0}});
-        std::string trace =
-            capture_trace([&] { EXPECT_EQ(c.set ? status_set(c.path, c.code) : status_get(c.path, c.code), 0); });
+        set_regs({{M68K_REG_D2, c.d2},
+                  {M68K_REG_D3, UNCHANGED},
+                  {M68K_REG_D4, 4},
+                  {M68K_REG_D5, 2},
+                  {M68K_REG_D6, 2},
+                  {M68K_REG_D7, 1},
+                  {M68K_REG_A0, 0}});
+        std::string trace = capture_trace(
+            [&] { EXPECT_EQ(c.set ? status_set(c.path, c.code) : status_get(c.path, c.code), 0); });
         EXPECT_NE(trace.find(c.line), std::string::npos) << trace;
         EXPECT_EQ(trace.find("unhandled"), std::string::npos) << trace;
     }
@@ -346,9 +357,15 @@ TEST_F(Status, DeviceCodesReachTheirDevices)
 // The dispatcher's side: a status call through a process path number.
 TEST_F(Status, StatusCallsThroughPathNumbers)
 {
-    set_regs({{M68K_REG_D0, 1}, {M68K_REG_D1, 0x01}, {M68K_REG_D2, 2}, {M68K_REG_D3, 3}, {M68K_REG_D4, 4},
-              {M68K_REG_A0, 0x1234}, {M68K_REG_A1, 0x5678}});
-    EXPECT_EQ(traced_call(I_GETSTT), " path 1 code 01 d2=2 d3=3 d4=4 a0=001234 a1=005678\n        -> error f6\n");
+    set_regs({{M68K_REG_D0, 1},
+              {M68K_REG_D1, 0x01},
+              {M68K_REG_D2, 2},
+              {M68K_REG_D3, 3},
+              {M68K_REG_D4, 4},
+              {M68K_REG_A0, 0x1234},
+              {M68K_REG_A1, 0x5678}});
+    EXPECT_EQ(traced_call(I_GETSTT),
+              " path 1 code 01 d2=2 d3=3 d4=4 a0=001234 a1=005678\n        -> error f6\n");
     EXPECT_TRUE(carry());
     EXPECT_EQ(reg(M68K_REG_D1) & 0xFFFF, 0xF6u);
     set_regs({{M68K_REG_D0, 1}, {M68K_REG_D1, 0x2A}});
@@ -356,4 +373,4 @@ TEST_F(Status, StatusCallsThroughPathNumbers)
     EXPECT_FALSE(carry());
 }
 
-}  // namespace
+} // namespace
