@@ -71,13 +71,9 @@ uint8_t device_type(uint32_t kind)
     }
 }
 
-uint32_t reg(M68kRegister r)
+uint32_t low_word(int r)
 {
-    return m68k_get_reg(r);
-}
-uint32_t low_word(M68kRegister r)
-{
-    return m68k_get_reg(r) & 0xFFFF;
+    return call_reg(r) & 0xFFFF;
 }
 
 bool is_device(const path_entry& entry, const char* name)
@@ -152,7 +148,7 @@ void build_file_descriptor(const path_entry& entry, uint8_t descriptor[FILE_DESC
 
 void get_options(const path_entry& entry)
 {
-    uint32_t address = reg(M68K_REG_A0);
+    uint32_t address = call_reg(M68K_REG_A0);
     for (uint32_t i = 0; i < OPTIONS_SIZE; ++i)
         mem_put_byte(address + i, 0);
     mem_put_byte(address, device_type(entry.kind));
@@ -162,10 +158,10 @@ void get_file_descriptor(const path_entry& entry)
 {
     uint8_t descriptor[FILE_DESCRIPTOR_SIZE];
     build_file_descriptor(entry, descriptor);
-    uint32_t count = reg(M68K_REG_D2);
+    uint32_t count = call_reg(M68K_REG_D2);
     if (count > FILE_DESCRIPTOR_SIZE)
         count = FILE_DESCRIPTOR_SIZE;
-    uint32_t address = reg(M68K_REG_A0);
+    uint32_t address = call_reg(M68K_REG_A0);
     for (uint32_t i = 0; i < count; ++i)
         mem_put_byte(address + i, descriptor[i]);
 }
@@ -189,7 +185,7 @@ int set_generic(path_entry& entry, uint32_t code)
         return 0;
     if (code == SS_SIZE) {
         if (entry.kind == PATH_HOST_FILE && entry.host_file)
-            nvr_set_size(entry, reg(M68K_REG_D2));
+            nvr_set_size(entry, call_reg(M68K_REG_D2));
         return 0;
     }
     return set_unhandled(entry, code);
@@ -198,7 +194,7 @@ int set_generic(path_entry& entry, uint32_t code)
 int set_disc_file(path_entry& entry, uint32_t code)
 {
     if (code == SS_PLAY) {
-        uint32_t pcb = reg(M68K_REG_A0);
+        uint32_t pcb = call_reg(M68K_REG_A0);
         dump_play_request(pcb);
         uint32_t first_sector = entry.position / SECTOR_BYTES;
         uint32_t sectors = uint32_t((uint64_t(entry.size) + SECTOR_BYTES - 1) / SECTOR_BYTES);
@@ -210,7 +206,7 @@ int set_disc_file(path_entry& entry, uint32_t code)
         cd_play_abort(current_pid());
         return 0;
     }
-    dump_memory("a0", reg(M68K_REG_A0), DUMP_A0_BYTES);
+    dump_memory("a0", call_reg(M68K_REG_A0), DUMP_A0_BYTES);
     return set_generic(entry, code);
 }
 
@@ -219,10 +215,10 @@ int set_disc_file(path_entry& entry, uint32_t code)
 void log_device_arguments(uint32_t code)
 {
     uint32_t sub_code = low_word(M68K_REG_D2);
-    uint32_t a0 = reg(M68K_REG_A0);
+    uint32_t a0 = call_reg(M68K_REG_A0);
     log_line("        %02x/%02x args d3=%x d4=%x d5=%x d6=%x d7=%x a0=%06x\n", code, sub_code,
-             reg(M68K_REG_D3), reg(M68K_REG_D4), reg(M68K_REG_D5), reg(M68K_REG_D6), reg(M68K_REG_D7),
-             a0 & MEM_ADDRESS_MASK);
+             call_reg(M68K_REG_D3), call_reg(M68K_REG_D4), call_reg(M68K_REG_D5), call_reg(M68K_REG_D6),
+             call_reg(M68K_REG_D7), a0 & MEM_ADDRESS_MASK);
     bool carries_instructions =
         sub_code == 1 || sub_code == 2 || sub_code == 7 || sub_code == 8 || sub_code == 27 || sub_code == 28;
     if (code != SS_DISPLAY_CONTROL || !carries_instructions || a0 < DUMP_LOW || a0 > DUMP_HIGH)
@@ -248,9 +244,9 @@ int arm_vblank()
 // Video calls return the caller's D0 as the driver leaves it.
 int forward_to_video(uint32_t code)
 {
-    uint32_t d0 = reg(M68K_REG_D0);
+    uint32_t d0 = call_reg(M68K_REG_D0);
     int error = code == SS_CURSOR ? video_cursor_call(d0) : video_display_call(d0);
-    m68k_set_reg(M68K_REG_D0, d0);
+    call_set_reg(M68K_REG_D0, d0);
     return error;
 }
 
@@ -270,14 +266,14 @@ int set_stub_device(path_entry& entry, uint32_t code)
     if (code == SS_SOUNDMAP && audio)
         return soundmap_call(low_word(M68K_REG_D2));
     if (code == SS_ATTENUATION && audio) {
-        audio_set_attenuation(reg(M68K_REG_D3));
+        audio_set_attenuation(call_reg(M68K_REG_D3));
         return 0;
     }
     if (code == SS_UNSERVED_DEVICE_REQUEST) {
         log_device_arguments(code);
         return set_unhandled(entry, code);
     }
-    dump_memory("a0", reg(M68K_REG_A0), DUMP_A0_BYTES);
+    dump_memory("a0", call_reg(M68K_REG_A0), DUMP_A0_BYTES);
     return set_generic(entry, code);
 }
 
@@ -296,13 +292,13 @@ int status_get(int path_index, uint32_t code)
     case SS_READY:
         if (entry.kind == PATH_TERMINAL)
             return E_DEVICE_NOT_READY; // a terminal never has input waiting
-        m68k_set_reg(M68K_REG_D1, 1);
+        call_set_reg(M68K_REG_D1, 1);
         return 0;
     case SS_SIZE:
-        m68k_set_reg(M68K_REG_D2, entry.size);
+        call_set_reg(M68K_REG_D2, entry.size);
         return 0;
     case SS_POSITION:
-        m68k_set_reg(M68K_REG_D2, entry.position);
+        call_set_reg(M68K_REG_D2, entry.position);
         return 0;
     case SS_END_OF_FILE:
         return entry.position < entry.size || entry.kind == PATH_STUB_DEVICE ? 0 : E_END_OF_FILE;
@@ -312,8 +308,8 @@ int status_get(int path_index, uint32_t code)
     case SS_NVRAM_FREE:
         if (!is_nvram_path(entry))
             break;
-        m68k_set_reg(M68K_REG_D2, nvr_free_bytes());
-        log_line("        NVRAM free: %u bytes\n", reg(M68K_REG_D2));
+        call_set_reg(M68K_REG_D2, nvr_free_bytes());
+        log_line("        NVRAM free: %u bytes\n", call_reg(M68K_REG_D2));
         return 0;
     case SS_POINTER:
         if (entry.kind == PATH_STUB_DEVICE)
