@@ -7,7 +7,6 @@
 #include "machine/log.h"
 
 #include <cstdio>
-#include <strings.h>
 
 EventRecord event_table[EVENT_TABLE_SIZE];
 
@@ -40,7 +39,7 @@ constexpr uint32_t EV_NAME_BASED_MASK = 0x7FFD;
 EventRecord* find_event_by_name(const char* name)
 {
     for (EventRecord& event : event_table)
-        if (event.id != 0 && strcasecmp(event.name, name) == 0)
+        if (event.id != 0 && module_names_equal(event.name, name))
             return &event;
     return nullptr;
 }
