@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -13,13 +14,16 @@ struct Parsed {
     RunOptions options;
 };
 
-Parsed parse(std::vector<std::string> words)
+Parsed parse(const std::vector<std::string>& words)
 {
+    // The options point into the arguments, so they must outlive the parse;
+    // a deque never moves what it holds.
+    static std::deque<std::string> arguments;
     std::vector<char*> argv;
     static char program[] = "vantrel";
     argv.push_back(program);
-    for (std::string& w : words)
-        argv.push_back(w.data());
+    for (const std::string& w : words)
+        argv.push_back(arguments.emplace_back(w).data());
     Parsed result{};
     result.ok = parse_command_line(int(argv.size()), argv.data(), result.options);
     return result;
