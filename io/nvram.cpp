@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <strings.h>
 #include <filesystem>
 #include <system_error>
 
@@ -27,22 +28,13 @@ constexpr uint32_t TRANSFER_CHUNK_BYTES = 512;
 constexpr char BUILTIN_CSD[] = "2:/audio:\r3:/video:TV,625\r5:/ptr:CL=\"a\"\r";
 static_assert(sizeof BUILTIN_CSD - 1 == NVR_BUILTIN_CSD_SIZE);
 
+// Names the game gives are compared without regard to ASCII letter case (the
+// program never changes the C locale, so strncasecmp folds ASCII only).
 bool starts_with_no_case(const char* text, const char* prefix)
 {
-    for (; *prefix; ++text, ++prefix) {
-        char c = *text;
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        if (c != *prefix)
-            return false;
-    }
-    return true;
+    return strncasecmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-bool equals_no_case(const char* text, const char* other)
-{
-    return std::strlen(text) == std::strlen(other) && starts_with_no_case(text, other);
-}
 
 // A rest of a name stays inside the folder when no component is ".." and
 // nothing could make it absolute or change folders on any host ('\\', ':').
@@ -208,7 +200,7 @@ int nvr_open(const char* name, uint8_t mode, int* index)
     std::error_code error;
     fs::file_status status = inside ? fs::status(host_path, error) : fs::file_status();
     if (!inside || !fs::exists(status)) {
-        if (equals_no_case(name, "/nvr/csd") && !(mode & PATH_MODE_WRITE))
+        if (strcasecmp(name, "/nvr/csd") == 0 && !(mode & PATH_MODE_WRITE))
             return open_builtin_csd(name, index);
         return PATH_ERROR_NOT_FOUND;
     }

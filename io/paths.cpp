@@ -1,6 +1,7 @@
 #include "io/paths.h"
 
 #include <cstring>
+#include <strings.h>
 
 #include "io/disc_fs.h"
 #include "io/nvram.h"
@@ -17,16 +18,11 @@ constexpr uint8_t LINE_FEED = 0x0A;
 // Host-side staging for terminal output; a write longer than this goes out in pieces.
 constexpr uint32_t TERMINAL_CHUNK_BYTES = 512;
 
+// Names the game gives are compared without regard to ASCII letter case (the
+// program never changes the C locale, so strncasecmp folds ASCII only).
 bool starts_with_no_case(const char* text, const char* prefix)
 {
-    for (; *prefix; ++text, ++prefix) {
-        char c = *text;
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        if (c != *prefix)
-            return false;
-    }
-    return true;
+    return strncasecmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
 bool is_nvram_name(const char* name)

@@ -61,8 +61,7 @@ TEST_F(Headless, DemoDiscRunsToItsCleanEnd)
 TEST_F(Headless, OneSecondRendersFiftyFieldsAndEveryTwentyFifthIsSaved)
 {
     std::filesystem::create_directories(dir / "shots");
-    ProgramRun result = run(build("vantrel") + " --headless " + DEMO +
-                            " --seconds 1 --shots shots:25 --trace trace.txt --nvram nvram");
+    ProgramRun result = run_player(DEMO, "--seconds 1 --shots shots:25");
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_NE(result.err.find("run ended (0), 50 fields rendered\n"), std::string::npos) << result.err;
     std::vector<std::string> names;
@@ -72,7 +71,6 @@ TEST_F(Headless, OneSecondRendersFiftyFieldsAndEveryTwentyFifthIsSaved)
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"f00001.png", "f00025.png", "f00050.png"}));
-    std::string trace = read_file_text(dir / "trace.txt");
     EXPECT_EQ(trace.rfind("disc: 4 files\n", 0), 0u);
     EXPECT_NE(trace.find("*** instruction budget exhausted at tick 100; hottest PCs:\n"), std::string::npos);
 }

@@ -12,15 +12,8 @@ class KernelDisc : public ProgramTest {
     // with the trace in trace.txt.
     ProgramRun boot(const std::string& module, const std::string& seconds = "1")
     {
-        ProgramRun result = run(build("vantrel") + " --headless " + KERNEL_DISC + " --boot " + module +
-                                " --seconds " + seconds + " --trace trace.txt --nvram nvram");
-        trace = read_file_text(dir / "trace.txt");
-        return result;
+        return run_player(KERNEL_DISC, "--boot " + module + " --seconds " + seconds);
     }
-
-    bool traced(const std::string& text) const { return trace.find(text) != std::string::npos; }
-
-    std::string trace;
 };
 
 TEST_F(KernelDisc, BootProcessRegistersAndParameterBlock)

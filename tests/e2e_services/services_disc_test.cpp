@@ -12,15 +12,8 @@ class ServicesDisc : public ProgramTest {
     // with the trace in trace.txt; `prefix` goes before the player's command.
     ProgramRun boot(const std::string& module, const std::string& prefix = "")
     {
-        ProgramRun result = run(prefix + build("vantrel") + " --headless " + SERVICES_DISC + " --boot " +
-                                module + " --seconds 2 --trace trace.txt --nvram nvram");
-        trace = read_file_text(dir / "trace.txt");
-        return result;
+        return run_player(SERVICES_DISC, "--boot " + module + " --seconds 2", prefix);
     }
-
-    bool traced(const std::string& text) const { return trace.find(text) != std::string::npos; }
-
-    std::string trace;
 };
 
 TEST_F(ServicesDisc, SignalsAndIntercepts)

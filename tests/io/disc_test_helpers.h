@@ -15,6 +15,7 @@
 
 #include "io/disc_image.h"
 #include "machine/log.h"
+#include "tests/support/trace_capture.h"
 
 namespace disc_test {
 
@@ -187,21 +188,5 @@ inline uint8_t fill_byte(uint32_t i)
     return uint8_t(i % 251);
 }
 
-// Runs `action` with the trace log going to a temporary stream and returns
-// what it wrote.
-inline std::string capture_trace(const std::function<void()>& action)
-{
-    FILE* stream = std::tmpfile();
-    log_set_stream(stream);
-    action();
-    log_flush();
-    log_set_stream(nullptr);
-    std::string text;
-    std::rewind(stream);
-    for (int c; (c = std::fgetc(stream)) != EOF;)
-        text += char(c);
-    std::fclose(stream);
-    return text;
-}
 
 } // namespace disc_test

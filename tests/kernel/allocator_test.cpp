@@ -7,7 +7,6 @@
 #include "kernel_test_support.h"
 #include "machine/memory.h"
 
-using kernel_test::capture_trace;
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "kernel/scheduler.h"
 #include "machine/cpu_binding.h"
 #include "machine/log.h"
+#include "tests/support/trace_capture.h"
 #include "machine/memory.h"
 
 // Modules are described with designated initializers that name only the
@@ -102,21 +103,6 @@ inline uint32_t entry_of(int module_index)
     return module_exec_address(module_index);
 }
 
-// Runs `action` with the trace going to a temporary stream; returns the text.
-inline std::string capture_trace(const std::function<void()>& action)
-{
-    FILE* stream = std::tmpfile();
-    log_set_stream(stream);
-    action();
-    log_flush();
-    log_set_stream(nullptr);
-    std::string text;
-    std::rewind(stream);
-    for (int c; (c = std::fgetc(stream)) != EOF;)
-        text += char(c);
-    std::fclose(stream);
-    return text;
-}
 
 inline uint32_t reg(M68kRegister r)
 {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "machine/log.h"
-#include "tests/machine/trace_capture.h"
+#include "tests/support/trace_capture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "cpu/m68k.h"
 #include "machine/log.h"
 #include "machine/memory.h"
-#include "tests/machine/trace_capture.h"
+#include "tests/support/trace_capture.h"
 
 namespace {
 

@@ -59,6 +59,19 @@ protected:
         return result;
     }
 
+    // Runs the player headless on `disc` (a quoted path, e.g. from build())
+    // with `arguments`, the trace in trace.txt (kept in `trace`) and NVRAM in
+    // the scratch folder; `prefix` goes before the command (e.g. faketime).
+    ProgramRun run_player(const std::string& disc, const std::string& arguments, const std::string& prefix = "")
+    {
+        ProgramRun result = run(prefix + build("vantrel") + " --headless " + disc + " " + arguments +
+                                " --trace trace.txt --nvram nvram");
+        trace = read_file_text(dir / "trace.txt");
+        return result;
+    }
+
+    bool traced(const std::string& text) const { return trace.find(text) != std::string::npos; }
+
 public:
     static std::string build(const std::string& relative)
     {
@@ -71,4 +84,5 @@ public:
 
 protected:
     std::filesystem::path dir;
+    std::string trace;  // the trace of the last run_player
 };

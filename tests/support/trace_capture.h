@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "machine/log.h"
@@ -38,3 +39,13 @@ class TraceCapture {
   private:
     FILE* file_;
 };
+
+// Runs `action` with the trace going to a temporary file and returns all it
+// wrote, the flush included.
+inline std::string capture_trace(const std::function<void()>& action)
+{
+    TraceCapture capture;
+    action();
+    log_flush();
+    return capture.written();
+}
