@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/run_program.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,31 +51,17 @@ inline uint16_t be16(const uint8_t* at)
     return static_cast<uint16_t>(at[0] << 8 | at[1]);
 }
 
-// A fresh folder per test under the build tree, removed afterwards.
-class ToolTest : public ::testing::Test {
+// A scratch folder per test (see ProgramTest) and runs of the build's tools.
+class ToolTest : public ProgramTest {
   protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::path(VANTREL_BINARY_DIR) / "test_scratch" /
-              (std::string(info->test_suite_name()) + "." + info->name() + "." + std::to_string(getpid()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
     // Runs the tool of the build tree with `arguments` (already quoted as the
     // shell needs); its error text goes to `errors`. Returns the exit code.
     int run(const std::string& tool, const std::string& arguments)
     {
-        std::filesystem::path error_file = dir / "stderr.txt";
-        std::string command =
-            std::string(VANTREL_BINARY_DIR) + "/" + tool + " " + arguments + " 2>" + error_file.string();
-        int status = std::system(command.c_str());
-        errors = read_text(error_file);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        ProgramRun result = ProgramTest::run(build(tool) + " " + arguments);
+        errors = result.err;
+        return result.exit_code;
     }
 
-    std::filesystem::path dir;
     std::string errors;
 };
