@@ -15,6 +15,7 @@
 
 #include "io/disc_image.h"
 #include "machine/log.h"
+#include "machine/memory.h"
 #include "tests/support/trace_capture.h"
 
 namespace disc_test {
@@ -188,5 +189,20 @@ inline uint8_t fill_byte(uint32_t i)
     return uint8_t(i % 251);
 }
 
+
+// Bytes in and out of emulated memory, for names and buffers of I/O calls.
+inline void put_bytes(uint32_t address, const std::string& bytes)
+{
+    for (size_t i = 0; i < bytes.size(); ++i)
+        mem_write_byte(address + uint32_t(i), uint8_t(bytes[i]));
+}
+
+inline std::string get_bytes(uint32_t address, uint32_t count)
+{
+    std::string bytes;
+    for (uint32_t i = 0; i < count; ++i)
+        bytes += char(mem_read_byte(address + i));
+    return bytes;
+}
 
 } // namespace disc_test

@@ -14,25 +14,13 @@
 
 namespace fs = std::filesystem;
 using disc_test::TempFolder;
+using disc_test::get_bytes;
+using disc_test::put_bytes;
 
 namespace {
 
 constexpr uint32_t NAME_ADDRESS = 0x200000;
 constexpr uint32_t BUFFER_ADDRESS = 0x300000;
-
-void put_bytes(uint32_t address, const std::string& bytes)
-{
-    for (size_t i = 0; i < bytes.size(); ++i)
-        mem_write_byte(address + uint32_t(i), uint8_t(bytes[i]));
-}
-
-std::string get_bytes(uint32_t address, uint32_t count)
-{
-    std::string bytes;
-    for (uint32_t i = 0; i < count; ++i)
-        bytes += char(mem_read_byte(address + i));
-    return bytes;
-}
 
 std::string host_file_text(const fs::path& path)
 {

@@ -17,20 +17,6 @@ namespace {
 constexpr uint32_t NAME_ADDRESS = 0x200000;
 constexpr uint32_t BUFFER_ADDRESS = 0x300000;
 
-void put_bytes(uint32_t address, const std::string& bytes)
-{
-    for (size_t i = 0; i < bytes.size(); ++i)
-        mem_write_byte(address + uint32_t(i), uint8_t(bytes[i]));
-}
-
-std::string get_bytes(uint32_t address, uint32_t count)
-{
-    std::string bytes;
-    for (uint32_t i = 0; i < count; ++i)
-        bytes += char(mem_read_byte(address + i));
-    return bytes;
-}
-
 struct ReadResult {
     int error;
     std::string bytes;
