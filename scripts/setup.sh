@@ -47,7 +47,15 @@ fi
 # Source-only entries for the newer suites, on the same mirror as bookworm.
 SRC_LIST=/etc/apt/sources.list.d/vantrel-src.sources
 if [ ! -f "$SRC_LIST" ]; then
-  mirror=$(grep -hE '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '{print $2}' | grep -v security | head -n 1 || true)
+  # The URI of the deb822 stanza whose suites include plain "bookworm".
+  mirror=$(awk '
+    function stanza_end() { if (suite_ok && uri != "") { print uri; found = 1; exit } uri = ""; suite_ok = 0 }
+    FNR == 1 { stanza_end() }
+    /^[[:space:]]*$/ { stanza_end(); next }
+    /^URIs:/ { uri = $2 }
+    /^Suites:/ { for (i = 2; i <= NF; ++i) if ($i == "bookworm") suite_ok = 1 }
+    END { if (!found) stanza_end() }
+  ' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
   if [ -z "$mirror" ]; then
     mirror=$(grep -hE '^deb ' /etc/apt/sources.list 2>/dev/null | grep bookworm | grep -v security | awk '{print $2}' | head -n 1 || true)
   fi
