@@ -19,7 +19,8 @@ constexpr uint32_t CHD_FRAME_BYTES = 2448;
 constexpr uint32_t SUBHEADER_OFFSET = 16;
 constexpr uint32_t PAYLOAD_OFFSET = 24;
 constexpr uint8_t SUBMODE_FORM2 = 0x20;
-constexpr uint32_t NO_HUNK = UINT32_MAX;
+// Wider than any hunk number, so that no LBN's hunk can look like the cache.
+constexpr uint64_t NO_HUNK = UINT64_MAX;
 constexpr uint8_t CDI_LABEL_START[6] = {0x01, 'C', 'D', '-', 'I', ' '};
 
 enum class ImageKind { none, chd, raw };
@@ -30,7 +31,7 @@ struct DiscImage {
     chd_file* chd = nullptr;
     uint8_t* hunk_buffer = nullptr; // one CHD hunk, hunk-bytes long
     uint32_t frames_per_hunk = 0;
-    uint32_t held_hunk = NO_HUNK;
+    uint64_t held_hunk = NO_HUNK;
     uint32_t sector_count = 0;
     uint64_t hunk_decompressions = 0;
 };

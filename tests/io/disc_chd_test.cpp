@@ -14,14 +14,15 @@ using namespace disc_test;
 namespace {
 
 // chdman's default CD hunk holds 8 frames; the CHD header gives the reader
-// its geometry, so one layout with 4 frames per hunk checks that too.
+// its geometry, so layouts with 4 frames and 1 frame per hunk check that too
+// (with 1 frame, LBN 0xFFFFFFFF is hunk 0xFFFFFFFF).
 // (Debian 12's chdman 0.251 writes compressed CD CHDs of only a few hunks that
 // neither it nor libchdr can read back; the authored 300 sectors are enough.)
 struct ChdLayout {
     const char* codec;
     uint32_t frames_per_hunk;
 };
-constexpr ChdLayout CHD_LAYOUTS[] = {{"cdlz", 8}, {"cdzl", 8}, {"cdfl", 8}, {"cdlz", 4}};
+constexpr ChdLayout CHD_LAYOUTS[] = {{"cdlz", 8}, {"cdzl", 8}, {"cdfl", 8}, {"cdlz", 4}, {"cdlz", 1}};
 
 struct SectorRead {
     uint32_t length;
@@ -99,13 +100,16 @@ TEST_F(DiscChdTest, EveryCodecReadsLikeTheRawTrack)
         ASSERT_EQ(chd_file.length, raw_file.length) << codec;
         EXPECT_EQ(std::memcmp(chd_file.data.get(), raw_file.data.get(), raw_file.length), 0) << codec;
 
-        // The first LBN of the hunk after the last one.
+        // The first LBN of the hunk after the last one, then the last LBN
+        // while the failed read has left no hunk held.
         uint32_t hunk_frames = layout.frames_per_hunk;
         uint32_t past_last_hunk = (sectors + hunk_frames - 1) / hunk_frames * hunk_frames;
-        SectorRead past = read_sector(past_last_hunk);
-        EXPECT_EQ(past.length, 0u) << codec;
-        EXPECT_EQ(past.payload, std::vector<uint8_t>(DISC_FORM2_PAYLOAD_BYTES, 0)) << codec;
-        EXPECT_EQ(past.subheader, std::vector<uint8_t>(4, 0xEE)) << codec;
+        for (uint32_t lbn : {past_last_hunk, 0xFFFFFFFFu}) {
+            SectorRead past = read_sector(lbn);
+            EXPECT_EQ(past.length, 0u) << codec << " LBN " << lbn;
+            EXPECT_EQ(past.payload, std::vector<uint8_t>(DISC_FORM2_PAYLOAD_BYTES, 0)) << codec;
+            EXPECT_EQ(past.subheader, std::vector<uint8_t>(4, 0xEE)) << codec;
+        }
     }
 }
 
