@@ -370,6 +370,10 @@ int nvr_set_size(path_entry& entry, uint32_t size)
 {
     if (!entry.host_file)
         return PATH_ERROR_BAD_MODE;
+    // Growing counts against the capacity as a growing write does: D2 may
+    // ask for gigabytes, which would fill the NVRAM and the user's disc.
+    if (size > entry.size && !nvr_capacity_ok(size - entry.size))
+        return PATH_ERROR_MEDIA_FULL;
     std::fflush(entry.host_file);
     std::error_code error;
     fs::resize_file(entry.host_path, size, error);

@@ -44,5 +44,6 @@ int nvr_read(path_entry& entry, uint32_t buffer_address, uint32_t count, bool li
 int nvr_write(path_entry& entry, uint32_t buffer_address, uint32_t count, uint32_t* bytes_written);
 
 // Set-size status call: flushes, then cuts or extends (with zero bytes) the
-// host file to `size` bytes. 0, or 203 when the entry has no open host file.
+// host file to `size` bytes. 0, 203 when the entry has no open host file, or
+// 248 (file unchanged) when the growth would pass the NVRAM's capacity.
 int nvr_set_size(path_entry& entry, uint32_t size);

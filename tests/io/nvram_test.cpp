@@ -331,6 +331,13 @@ TEST_F(NvramTest, SetSizeCutsAndExtendsHostFile)
     ASSERT_EQ(nvr_set_size(*entry, 12), 0);
     EXPECT_EQ(host_file_text(folder / "save"), std::string(10, 'z') + std::string(2, '\0'));
     EXPECT_EQ(entry->size, 12u);
+    // 116 bytes used (12 + 32 + 72): growing to 8088 fills the NVRAM exactly.
+    EXPECT_EQ(nvr_set_size(*entry, 0xFFFFFFFF), PATH_ERROR_MEDIA_FULL);
+    EXPECT_EQ(nvr_set_size(*entry, 8089), PATH_ERROR_MEDIA_FULL);
+    EXPECT_EQ(fs::file_size(folder / "save"), 12u);
+    EXPECT_EQ(entry->size, 12u);
+    EXPECT_EQ(nvr_set_size(*entry, 8088), 0);
+    EXPECT_EQ(nvr_used(), 8192u);
 }
 
 // A guest name must never touch a host file outside the NVRAM folder, even
