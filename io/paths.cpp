@@ -137,7 +137,8 @@ void path_init()
 
 uint32_t path_take_name(uint32_t address, char name[PATH_NAME_BUFFER_SIZE])
 {
-    while (mem_read_byte(address) == ' ')
+    // Bounded by the address space, so memory full of spaces cannot hang the player.
+    for (uint32_t skipped = 0; skipped < MEM_SIZE && mem_read_byte(address) == ' '; ++skipped)
         ++address;
     int length = 0;
     while (length < PATH_NAME_MAX_LENGTH) {

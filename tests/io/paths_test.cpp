@@ -91,6 +91,16 @@ TEST(PathTakeName, StopsAtSpaceControlOrSixtyFourthCharacter)
     }
 }
 
+TEST(PathTakeName, MemoryFullOfSpacesEndsWithAnEmptyName)
+{
+    mem_init();
+    std::memset(mem_ram, ' ', MEM_SIZE);
+    char name[PATH_NAME_BUFFER_SIZE];
+    path_take_name(NAME_ADDRESS, name);
+    EXPECT_STREQ(name, "");
+    mem_init();
+}
+
 TEST_F(PathsTest, OpenChoosesKindFromName)
 {
     struct Case {
