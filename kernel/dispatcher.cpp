@@ -393,8 +393,10 @@ bool dispatch_trap(int trap_number)
 
     if (log_enabled()) {
         char name_buffer[16];
+        // A TRAP below the module's start shows as the 32-bit difference, as
+        // in the exception report.
         log_line("[%d %s] %06x %-9s", int(current_process->pid), current_process->name,
-                 (trap_address - log_current_module_base()) & MEM_ADDRESS_MASK, call_name(code, name_buffer));
+                 trap_address - log_current_module_base(), call_name(code, name_buffer));
     }
     serve_call(code);
     let_signal_through();

@@ -31,7 +31,7 @@ void log_hot_pc(PcHistogramEntry& entry)
     const ProcessDescriptor* process = find_process(entry.pid);
     const char* name = process ? process->name : "?";
     uint32_t base = process ? module_base_of(*process) : 0;
-    uint32_t offset = (entry.pc - base) & 0xFFFFFF;
+    uint32_t offset = entry.pc - base; // a PC below the module shows as a 32-bit difference
     log_line("    pc %06x (%s+%05x) x%u\n", entry.pc, name, offset, entry.count);
     entry.count = 0;
 }

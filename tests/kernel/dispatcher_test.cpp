@@ -35,6 +35,18 @@ TEST_F(Dispatcher, TraceHeaderNamesProcessOffsetAndCall)
                      "        module boot removed from memory\n");
 }
 
+// Code below the process's module (here at 0x8000, the module at 0x10000)
+// shows its offset as the plain 32-bit difference.
+TEST_F(Dispatcher, TraceHeaderOffsetBelowTheModule)
+{
+    start({.name = "low", .code = {BRA_SELF}});
+    mem_put_word(0x8000, TRAP0);
+    mem_put_word(0x8002, F_ID);
+    m68k_set_reg(M68K_REG_PC, 0x8002);
+    std::string trace = capture_trace([] { dispatch_trap(0); });
+    EXPECT_EQ(trace, "[1 low] ffff8000 F$ID      -> 1\n");
+}
+
 TEST_F(Dispatcher, StubsSucceedAndChangeNothing)
 {
     start({.name = "stubby", .code = {BRA_SELF}});
@@ -68,7 +80,7 @@ TEST_F(Dispatcher, UnimplementedCallsAnswerUnknownService)
         std::string trace = capture_trace([&] { system_call(c.code); });
         char expected[128];
         std::snprintf(expected, sizeof expected,
-                      "[1 asker] ff8000 %-9s d0=1 d1=abcd0002 d2=3 a0=000004 UNIMPLEMENTED\n", c.name);
+                      "[1 asker] a70000 %-9s d0=1 d1=abcd0002 d2=3 a0=000004 UNIMPLEMENTED\n", c.name);
         EXPECT_EQ(trace, expected);
         EXPECT_TRUE(carry());
         EXPECT_EQ(reg(M68K_REG_D1), 0xABCD00D0u);

@@ -145,7 +145,7 @@ class KernelTest : public ::testing::Test {
 
     // Serves the system call `code` for the current process, as if a TRAP #0
     // at TRAP_ADDRESS (memory that no region hands out) had just been fetched.
-    static constexpr uint32_t TRAP_ADDRESS = 0x8000;
+    static constexpr uint32_t TRAP_ADDRESS = 0xA80000; // between the colour banks
     bool system_call(uint16_t code)
     {
         uint32_t trap = TRAP_ADDRESS;

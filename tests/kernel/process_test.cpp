@@ -163,7 +163,7 @@ TEST_F(Processes, ForkCallPassesPathsParametersAndPriority)
     EXPECT_FALSE(carry());
     EXPECT_EQ(reg(M68K_REG_D0), 0x77770002u);
     EXPECT_EQ(reg(M68K_REG_A0), 0x8107u); // past the name and its spaces
-    EXPECT_EQ(trace, "[1 parent] ff8000 F$Fork    \"kid\" params \"abc.\" (4) addmem 40 paths 40 prio 0\n"
+    EXPECT_EQ(trace, "[1 parent] a70000 F$Fork    \"kid\" params \"abc.\" (4) addmem 40 paths 40 prio 0\n"
                      "        kid: data 241100-242210 a6=249100 stack top 242200 params 4 bytes\n"
                      "        -> child process 2\n");
     ProcessDescriptor& child = *find_process(2);

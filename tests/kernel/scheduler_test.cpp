@@ -205,6 +205,16 @@ TEST_F(Scheduler, RunEndReportListsTheHottestPcs)
                      "    pc 01004a (loop+0004a) x16\n");
 }
 
+// Code outside the process's module, here below it, is shown as the plain
+// 32-bit difference from the module's start.
+TEST_F(Scheduler, RunEndReportOffsetBelowTheModule)
+{
+    mem_put_word(0x8000, BRA_SELF);
+    fork(place_module({.name = "away", .code = {0x4EF9, 0x0000, 0x8000}})); // jmp $8000
+    std::string trace = capture_trace([] { run_end_report(600000); });
+    EXPECT_NE(trace.find("    pc 008000 (away+ffff8000) x16\n"), std::string::npos) << trace;
+}
+
 TEST_F(Scheduler, RunEndReportReturnsTheEndState)
 {
     fork(place_module({.name = "quit", .code = {moveq(5, 1), TRAP0, F_EXIT}}));
