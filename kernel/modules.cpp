@@ -76,6 +76,15 @@ int place_file_module(const uint8_t* module, uint32_t size, const char* name, in
     return 0;
 }
 
+// Skips spaces, never more than the whole address space, so a RAM full of
+// spaces cannot hang the player.
+uint32_t skip_spaces(uint32_t address)
+{
+    for (uint32_t skipped = 0; skipped < MEM_SIZE && mem_read_byte(address) == ' '; ++skipped)
+        address = (address + 1) & MEM_ADDRESS_MASK;
+    return address;
+}
+
 } // namespace
 
 bool module_names_equal(const char* a, const char* b)
@@ -101,9 +110,7 @@ bool module_name_char(uint8_t c)
 
 uint32_t module_parse_name(uint32_t address, char name[MODULE_NAME_BUFFER_SIZE])
 {
-    address &= MEM_ADDRESS_MASK;
-    while (mem_read_byte(address) == ' ')
-        address = (address + 1) & MEM_ADDRESS_MASK;
+    address = skip_spaces(address & MEM_ADDRESS_MASK);
     int length = 0;
     // At most the whole address space is walked, so a RAM full of letters ends too.
     for (uint32_t taken = 0; taken < MEM_SIZE; ++taken) {
@@ -117,9 +124,7 @@ uint32_t module_parse_name(uint32_t address, char name[MODULE_NAME_BUFFER_SIZE])
     name[length] = '\0';
     if (char* slash = std::strrchr(name, '/'))
         std::memmove(name, slash + 1, std::strlen(slash + 1) + 1);
-    while (mem_read_byte(address) == ' ')
-        address = (address + 1) & MEM_ADDRESS_MASK;
-    return address;
+    return skip_spaces(address);
 }
 
 int module_find(const char* name)

@@ -77,6 +77,15 @@ TEST_F(Modules, ParseNameKeepsTheLastPathComponent)
     EXPECT_EQ(std::string(name), long_name.substr(0, 31));
 }
 
+// Names are guest data: memory full of spaces ends the scan with an empty name.
+TEST_F(Modules, ParseNameOverMemoryFullOfSpacesEnds)
+{
+    std::memset(mem_ram, ' ', MEM_SIZE);
+    char name[MODULE_NAME_BUFFER_SIZE];
+    module_parse_name(0x300000, name);
+    EXPECT_STREQ(name, "");
+}
+
 TEST_F(Modules, FindIgnoresCaseAndSkipsFreeSlots)
 {
     int a = place_module({.name = "Alpha", .code = {NOP}});
