@@ -49,8 +49,11 @@ class ServicesTest : public KernelTest {
     std::string traced_call(uint16_t code)
     {
         std::string trace = capture_trace([&] { system_call(code); });
-        size_t header_end = trace.find("] ");
-        return header_end == std::string::npos ? trace : trace.substr(header_end + 2 + 7 + 9);
+        size_t offset_start = trace.find("] ");
+        if (offset_start == std::string::npos)
+            return trace;
+        size_t offset_end = trace.find(' ', offset_start + 2); // the offset is 6 or more digits
+        return trace.substr(offset_end + 1 + 9);
     }
 
     // A register of a process that is not loaded in the core.
