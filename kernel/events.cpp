@@ -36,6 +36,12 @@ constexpr uint32_t EV_FUNCTION_MASK = 0x7FFF;
 // Sub-functions 0 and 2 (with or without the all flag) name an event.
 constexpr uint32_t EV_NAME_BASED_MASK = 0x7FFD;
 
+// Event values are 32-bit registers to the game: sums wrap as on the 68000.
+int32_t wrapping_add(int32_t a, int32_t b)
+{
+    return int32_t(uint32_t(a) + uint32_t(b));
+}
+
 EventRecord* find_event_by_name(const char* name)
 {
     for (EventRecord& event : event_table)
@@ -74,7 +80,7 @@ void release(ProcessDescriptor& process, EventRecord& event)
     call_set_reg(M68K_REG_D1, uint32_t(event.value));
     call_succeed();
     scratch_context_leave(process);
-    event.value += event.wait_increment;
+    event.value = wrapping_add(event.value, event.wait_increment);
     process.state = PROC_ACTIVE;
 }
 
@@ -141,13 +147,13 @@ void wait_event(EventRecord& event, bool relative)
     int32_t low = int32_t(call_reg(M68K_REG_D2));
     int32_t high = int32_t(call_reg(M68K_REG_D3));
     if (relative) {
-        low += event.value;
-        high += event.value;
+        low = wrapping_add(low, event.value);
+        high = wrapping_add(high, event.value);
     }
     log_line(" Ev$Wait%s %s [%d..%d] value %d\n", relative ? "R" : "", event.name, low, high, event.value);
     if (low <= event.value && event.value <= high) {
         call_set_reg(M68K_REG_D1, uint32_t(event.value));
-        event.value += event.wait_increment;
+        event.value = wrapping_add(event.value, event.wait_increment);
         call_succeed();
         return;
     }
@@ -171,7 +177,7 @@ void pulse_event(EventRecord& event, bool all)
 void set_event(EventRecord& event, bool all, bool relative)
 {
     int32_t amount = int32_t(call_reg(M68K_REG_D2));
-    event.value = relative ? event.value + amount : amount;
+    event.value = relative ? wrapping_add(event.value, amount) : amount;
     log_line(" Ev$Set%s %s -> %d\n", relative ? "R" : "", event.name, event.value);
     call_set_reg(M68K_REG_D1, uint32_t(event.value));
     wake_event_waiters(event, all);
@@ -211,7 +217,7 @@ void serve_id_based(uint32_t function_word)
         log_line(" Ev$Info %s\n", event->name);
         break;
     case EV_SIGNAL:
-        event->value += event->signal_increment;
+        event->value = wrapping_add(event->value, event->signal_increment);
         log_line(" Ev$Signl%s %s -> %d\n", all ? "(all)" : "", event->name, event->value);
         wake_event_waiters(*event, all);
         break;

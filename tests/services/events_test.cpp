@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint32_t EV_LINK = 0, EV_UNLINK = 1, EV_CREATE = 2, EV_DELETE = 3, EV_WAIT = 4,
                    EV_WAIT_RELATIVE = 5, EV_READ = 6, EV_SIGNAL = 8, EV_PULSE = 9, EV_SET = 10,
-                   EV_ALL = 0x8000;
+                   EV_SET_RELATIVE = 11, EV_ALL = 0x8000;
 
 class Events : public ServicesTest {
   protected:
@@ -128,6 +128,21 @@ TEST_F(Events, WaitForms)
     EXPECT_EQ(record(id).value, 8);
     EXPECT_EQ(event_call(EV_READ, id), " Ev$Read level = 8\n");
     EXPECT_EQ(reg(M68K_REG_D1), 8u);
+}
+
+TEST_F(Events, ValuesWrapAroundAtThe32BitLimits)
+{
+    start("caller");
+    uint32_t id = create("edge", 0x7FFFFFFF, -1, 1);
+    EXPECT_EQ(event_call(EV_WAIT_RELATIVE, id, 1, 2),
+              " Ev$WaitR edge [-2147483648..-2147483647] value 2147483647\n");
+    current_process->state = PROC_ACTIVE;
+    EXPECT_EQ(event_call(EV_SIGNAL, id), " Ev$Signl edge -> -2147483648\n");
+    EXPECT_EQ(event_call(EV_SET_RELATIVE, id, 0xFFFFFFFF), " Ev$SetR edge -> 2147483647\n");
+    event_call(EV_SET, id, 0x80000000);
+    event_call(EV_WAIT, id, 0x80000000, 0x80000000);
+    EXPECT_EQ(reg(M68K_REG_D1), 0x80000000u);
+    EXPECT_EQ(record(id).value, 0x7FFFFFFF) << "the wait increment -1 wraps too";
 }
 
 TEST_F(Events, LineEventReleasesItsWaitersEveryField)
