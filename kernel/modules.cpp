@@ -228,6 +228,10 @@ uint32_t module_exec_address(int index)
 
 uint32_t module_crc(uint32_t accumulator, uint32_t address, uint32_t count)
 {
+    // The count is the caller's D0: more bytes than the address space holds
+    // mean nothing, and would keep the host busy for minutes.
+    if (count > MEM_SIZE)
+        count = MEM_SIZE;
     for (uint32_t i = 0; i < count; ++i)
         accumulator = module_crc_byte(accumulator, uint8_t(mem_read_byte(address + i)));
     return accumulator & 0xFFFFFF;

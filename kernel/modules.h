@@ -50,7 +50,8 @@ void module_unlink(int index);
 uint32_t module_size(int index);
 uint32_t module_exec_address(int index);
 
-// The 24-bit module CRC over `count` bytes of emulated memory from `address`.
+// The 24-bit module CRC over `count` bytes of emulated memory from `address`
+// (at most the 16 MiB of the address space, wrapping at its end).
 uint32_t module_crc(uint32_t accumulator, uint32_t address, uint32_t count);
 // Wildcard comparison: '*' any run, '?' any one character, letters ignore case.
 bool module_name_match(const char* pattern, const char* name);

@@ -118,6 +118,8 @@ TEST_F(Modules, CrcOverEmulatedMemory)
     put_text(0x300000, "abc");
     EXPECT_EQ(module_crc(0xFFFFFF, 0x300000, 3), 0x1A55D5u);
     EXPECT_EQ(module_crc(0x12345678, 0x300000, 0), 0x345678u);
+    // A count beyond the address space covers it once.
+    EXPECT_EQ(module_crc(0xFFFFFF, 0x300000, 0xFFFFFFFF), module_crc(0xFFFFFF, 0x300000, MEM_SIZE));
 }
 
 TEST_F(Modules, LoadPlacesEveryModuleOfAFileOnce)
