@@ -184,8 +184,9 @@ int set_generic(path_entry& entry, uint32_t code)
     if (code == SS_OPTIONS)
         return 0;
     if (code == SS_SIZE) {
+        // Growth past the NVRAM's capacity is refused with 248, as a write is.
         if (entry.kind == PATH_HOST_FILE && entry.host_file)
-            nvr_set_size(entry, call_reg(M68K_REG_D2));
+            return nvr_set_size(entry, call_reg(M68K_REG_D2));
         return 0;
     }
     return set_unhandled(entry, code);

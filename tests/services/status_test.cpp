@@ -180,6 +180,9 @@ TEST_F(Status, SetSizeCutsTheHostFile)
     m68k_set_reg(M68K_REG_D2, 0);
     EXPECT_EQ(status_get(file, 0x02), 0);
     EXPECT_EQ(reg(M68K_REG_D2), 10u);
+    m68k_set_reg(M68K_REG_D2, 0xFFFFFFFF);
+    EXPECT_EQ(status_set(file, 0x02), 0xF8) << "growth past the NVRAM capacity reaches the game";
+    EXPECT_EQ(std::filesystem::file_size(folder / "save"), 10u);
 
     int disc = open_disc_file(100, 0);
     std::string trace = capture_trace([&] { EXPECT_EQ(status_set(disc, 0x02), 0); });
