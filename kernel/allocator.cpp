@@ -150,6 +150,14 @@ void mem_free(uint32_t address, uint32_t size)
 
 void mem_free_system(uint32_t address, uint32_t size)
 {
+    // The size comes from a module header in emulated memory, which the game
+    // can overwrite: a block reaching past the region would later be handed
+    // out, and cleared, beyond the end of the RAM.
+    const Region& region = regions[REGION_SYSTEM];
+    if (address < region.lower || uint64_t(address) + size > region.upper) {
+        log_line("        !! free of %06x+%x outside any region - ignored\n", address, size);
+        return;
+    }
     return_to(regions[REGION_SYSTEM], address, size);
 }
 

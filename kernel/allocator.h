@@ -35,7 +35,8 @@ uint32_t mem_alloc_colour(int bank, uint64_t size);
 // Returns a block to the general or colour region that its address selects;
 // a block outside that region or overlapping free memory is logged and ignored.
 void mem_free(uint32_t address, uint32_t size);
-// Returns module memory to the system region (no bounds test).
+// Returns module memory to the system region; a block outside it is logged
+// and ignored.
 void mem_free_system(uint32_t address, uint32_t size);
 
 // Copies the zero-terminated text at `address` into `buffer`: at most

@@ -101,6 +101,18 @@ TEST_F(Allocator, SystemReturnJoinsModuleMemory)
     EXPECT_EQ(mem_free_block(0, 0).size, 0x1F0000u);
 }
 
+// Module sizes are read from emulated memory when modules are removed: a
+// size the game has overwritten must not put memory past the region (and
+// past the RAM) on the free list.
+TEST_F(Allocator, SystemReturnStaysInsideTheSystemRegion)
+{
+    ASSERT_EQ(mem_alloc_system(0x1F0000), 0x010000u); // full: no free block to overlap
+    std::string trace = capture_trace([] { mem_free_system(0x1F0000, 0x7FFFFFF0); });
+    EXPECT_EQ(trace, "        !! free of 1f0000+7ffffff0 outside any region - ignored\n");
+    EXPECT_EQ(mem_free_block_count(0), 0);
+    EXPECT_EQ(mem_alloc_system(0x1000000), 0u);
+}
+
 TEST_F(Allocator, TextHelpersKeepTheirLimits)
 {
     std::string text(100, 'x');
