@@ -87,6 +87,14 @@ uint32_t take_name_characters(uint32_t address, char* name, int limit)
     return address;
 }
 
+bool module_directory_has_room()
+{
+    for (const module_entry& entry : module_directory)
+        if (entry.address == 0)
+            return true;
+    return false;
+}
+
 // Granted memory: D0 the size rounded up to 16 bytes, A2 the block.
 void return_memory(uint32_t size, uint32_t address)
 {
@@ -194,6 +202,12 @@ void call_data_module()
     if (module_find(name) >= 0) {
         log_line("        -> exists\n");
         call_fail(E_MODULE_EXISTS);
+        return;
+    }
+    if (!module_directory_has_room()) {
+        // The game is told its table is full rather than the player stopping.
+        log_line("        -> directory full\n");
+        call_fail(E_MEMORY_FULL);
         return;
     }
     uint32_t name_length = 0;

@@ -67,6 +67,28 @@ TEST_F(ModuleCalls, DataModuleHeaderThenLinkFindsItsData)
     EXPECT_EQ(reg(M68K_REG_D1) & 0xFFFF, 0xE7u);
 }
 
+TEST_F(ModuleCalls, DataModuleIntoAFullDirectoryFailsInsteadOfStopping)
+{
+    start("maker");
+    int made = 0;
+    for (; made < MODULE_DIRECTORY_SIZE; ++made) {
+        set_regs({{M68K_REG_A0, put_text("d" + std::to_string(made))}, {M68K_REG_D0, 4}});
+        system_call(F_DATMOD);
+        if (carry())
+            break;
+    }
+    EXPECT_EQ(made, MODULE_DIRECTORY_SIZE - 1) << "the maker's module holds one slot";
+    EXPECT_EQ(reg(M68K_REG_D1) & 0xFFFF, 0xCFu);
+    int free_blocks = mem_free_block_count(0);
+    set_regs({{M68K_REG_A0, put_text("more")},
+              {M68K_REG_D0, 4},
+              {M68K_REG_D1, 0},
+              {M68K_REG_D2, 0},
+              {M68K_REG_D3, 0}});
+    EXPECT_EQ(traced_call(F_DATMOD), " \"more\" size 4 attr 0 perm 0 type 0\n        -> directory full\n");
+    EXPECT_EQ(mem_free_block_count(0), free_blocks) << "no module memory is taken";
+}
+
 TEST_F(ModuleCalls, UnlinkByAnInnerAddressAndUnload)
 {
     start("caller");
