@@ -88,6 +88,10 @@ void return_to(Region& region, uint32_t address, uint32_t size)
     if (joins_next) {
         region.blocks[at].start = address;
         region.blocks[at].size += uint32_t(rounded);
+    } else if (joins_previous) {
+        // Grows the block before it: needs no new entry, even in a full list.
+        region.blocks[at - 1].size += uint32_t(rounded);
+        return;
     } else {
         if (region.count == FREE_LIST_CAPACITY) {
             log_line("        !! free of %06x+%x: free list full - ignored\n", address, unsigned(rounded));

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kernel/allocator.h"
 #include "kernel_test_support.h"
@@ -59,6 +60,22 @@ TEST_F(Allocator, ReturnedBlocksJoinTheirNeighbours)
     ASSERT_EQ(mem_free_block_count(GENERAL), 2);
     EXPECT_EQ(mem_free_block(GENERAL, 0).start, a);
     EXPECT_EQ(mem_free_block(GENERAL, 0).size, 48u);
+}
+
+// A return that only extends the free block before it needs no entry of its
+// own, so a full free list still takes it.
+TEST_F(Allocator, FullFreeListStillJoinsTheBlockBefore)
+{
+    std::vector<uint32_t> blocks;
+    for (int i = 0; i < 1024; ++i)
+        blocks.push_back(mem_alloc_general(16));
+    for (int i = 1; i < 1022; i += 2)
+        mem_free(blocks[i], 16);
+    ASSERT_EQ(mem_free_block_count(GENERAL), 512); // 511 holes and the region's tail
+    std::string trace = capture_trace([&] { mem_free(blocks[1022], 16); });
+    EXPECT_EQ(trace, "");
+    EXPECT_EQ(mem_free_block(GENERAL, 510).start, blocks[1021]);
+    EXPECT_EQ(mem_free_block(GENERAL, 510).size, 32u);
 }
 
 TEST_F(Allocator, DoubleFreeIsLoggedAndIgnored)
