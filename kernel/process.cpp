@@ -129,6 +129,9 @@ void relocate_references(const ProcessDescriptor& process, uint32_t module_addre
         return;
     uint64_t end = uint64_t(module_address) + mem_get_long(module_address + MODULE_OFFSET_SIZE);
     uint32_t end24 = uint32_t(end > MEM_SIZE ? MEM_SIZE : end);
+    // An offset that wraps past 4 GiB would start the walk below the module.
+    if (uint64_t(module_address) + table_offset >= end24)
+        return;
     uint32_t at = relocate_list(module_address + table_offset, end24, process.data_base, module_address);
     relocate_list(at, end24, process.data_base, process.data_base);
 }

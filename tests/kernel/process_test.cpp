@@ -97,6 +97,20 @@ TEST_F(Processes, InitialisedDataAndReferences)
     EXPECT_EQ(mem_get_long(process.data_base + 0x20), process.data_base);
 }
 
+// A references offset that wraps around 4 GiB must not start the walk in
+// memory below the module.
+TEST_F(Processes, ReferencesOffsetNeverWrapsBelowTheModule)
+{
+    int index = place_module({.name = "wrap", .code = {BRA_SELF}});
+    uint32_t module = module_directory[index].address;
+    const uint16_t list[] = {0, 1, 0x10, 0, 0, 0, 0}; // one code reference at data offset 0x10
+    for (size_t i = 0; i < std::size(list); ++i)
+        mem_put_word(0x9000 + 2 * uint32_t(i), list[i]);
+    mem_put_long(module + MODULE_OFFSET_INIT_REFS, 0x9000 - module); // wraps to 0x9000
+    ProcessDescriptor& process = fork(index);
+    EXPECT_EQ(mem_get_long(process.data_base + 0x10), 0u);
+}
+
 // A damaged record may claim any count: the copy stops at the data area's end.
 TEST_F(Processes, InitialisedDataStaysInsideTheDataArea)
 {
