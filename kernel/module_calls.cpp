@@ -95,14 +95,15 @@ bool module_directory_has_room()
     return false;
 }
 
-// Granted memory: D0 the size rounded up to 16 bytes, A2 the block.
+// Granted memory: D0 the size rounded up to 16 bytes, A2 the block. A
+// request for 0 bytes was given a whole granule, and returning it needs that size.
 void return_memory(uint32_t size, uint32_t address)
 {
     if (address == 0) {
         call_fail(E_MEMORY_FULL);
         return;
     }
-    call_set_reg(M68K_REG_D0, round16(size));
+    call_set_reg(M68K_REG_D0, size == 0 ? MEM_GRANULE : round16(size));
     call_set_reg(M68K_REG_A2, address);
     call_succeed();
 }

@@ -289,6 +289,7 @@ TEST_F(ModuleCalls, MemoryRequests)
         const char* note;
     } cases[] = {
         {F_SRQMEM, 1, 0, MEM_GENERAL_START, MEM_GENERAL_END, 16, ""},
+        {F_SRQMEM, 0, 0, MEM_GENERAL_START, MEM_GENERAL_END, 16, ""}, // the granule taken for it
         {F_SRQMEM, 0xFFFFFFFF, 0, MEM_GENERAL_START, MEM_GENERAL_END, 0x100000, ""},
         {F_SRQMEM, 0x7FFFFFFF, 0, 0, 0, 0, ""},
         {F_SRQCMEM, 0x100, 128, MEM_COLOUR128_START, MEM_COLOUR128_END, 0x100, ""},
