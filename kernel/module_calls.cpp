@@ -87,14 +87,6 @@ uint32_t take_name_characters(uint32_t address, char* name, int limit)
     return address;
 }
 
-bool module_directory_has_room()
-{
-    for (const module_entry& entry : module_directory)
-        if (entry.address == 0)
-            return true;
-    return false;
-}
-
 // Granted memory: D0 the size rounded up to 16 bytes, A2 the block. A
 // request for 0 bytes was given a whole granule, and returning it needs that size.
 void return_memory(uint32_t size, uint32_t address)

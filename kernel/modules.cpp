@@ -67,6 +67,10 @@ int place_file_module(const uint8_t* module, uint32_t size, const char* name, in
         *index = found;
         return 0;
     }
+    // A full directory is answered like full memory, so the game gets an
+    // error instead of the player stopping.
+    if (!module_directory_has_room())
+        return 207;
     uint32_t address = mem_alloc_system(size);
     if (address == 0)
         return 207;
@@ -144,6 +148,14 @@ int module_containing(uint32_t address)
             return i;
     }
     return -1;
+}
+
+bool module_directory_has_room()
+{
+    for (const module_entry& entry : module_directory)
+        if (entry.address == 0)
+            return true;
+    return false;
 }
 
 int module_add(uint32_t address)

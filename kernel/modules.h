@@ -40,6 +40,8 @@ int module_find(const char* name);
 int module_containing(uint32_t address);
 // Enters a module already in memory (links 0); a full directory is a fatal stop.
 int module_add(uint32_t address);
+// True while one of the 64 directory slots is free.
+bool module_directory_has_room();
 // Loads every module of the disc file `path`. Returns 0 with `index` the slot
 // of the file's first module, or an OS-9 error code (203, 207, 216).
 int module_load(const char* path, int* index);

@@ -227,4 +227,14 @@ TEST_F(Modules, FullDirectoryStopsTheProgram)
                 "module directory full");
 }
 
+TEST_F(Modules, LoadIntoAFullDirectoryFailsWithTableFull)
+{
+    open_disc({{"extra", concatenated({{.name = "extra", .code = {NOP}}})}});
+    for (int i = 0; i < MODULE_DIRECTORY_SIZE; ++i)
+        place_module({.name = "m" + std::to_string(i), .code = {NOP}});
+    int index = -1;
+    EXPECT_EQ(module_load("extra", &index), E_MEMORY_FULL);
+    EXPECT_EQ(module_find("extra"), -1);
+}
+
 } // namespace
