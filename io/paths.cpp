@@ -99,7 +99,10 @@ uint32_t write_terminal(uint32_t buffer_address, uint32_t count, bool line_mode)
     uint8_t chunk[TERMINAL_CHUNK_BYTES];
     size_t chunk_length = 0;
     uint32_t written = 0;
-    while (written < count) {
+    // Past 16 MiB the emulated memory only repeats itself: a game-given count
+    // of up to 4 GiB must not keep the host writing for minutes.
+    const uint32_t limit = count < MEM_SIZE ? count : MEM_SIZE;
+    while (written < limit) {
         uint8_t byte = uint8_t(mem_read_byte(buffer_address + written));
         ++written;
         chunk[chunk_length++] = byte == CARRIAGE_RETURN ? LINE_FEED : byte;

@@ -235,6 +235,17 @@ TEST_F(PathsTest, TerminalWriteGoesOnceToStderrWhenTraceIsStderr)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "ok\n");
 }
 
+TEST_F(PathsTest, TerminalWriteOfAHugeCountStopsAfterTheAddressSpace)
+{
+    testing::internal::CaptureStderr();
+    uint32_t done = 0;
+    int error = path_write(1, BUFFER_ADDRESS, 0xFFFFFFFF, false, &done);
+    size_t printed = testing::internal::GetCapturedStderr().size();
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(done, 0xFFFFFFFFu);
+    EXPECT_EQ(printed, size_t(MEM_SIZE));
+}
+
 TEST_F(PathsTest, StubDeviceLogsWritesAndEndsReads)
 {
     int index = open("/video");
