@@ -81,7 +81,7 @@ void open_trace(const char* value, RunOptions& options)
     if (std::strcmp(value, "-") == 0)
         options.trace_stream = stderr;
     else
-        options.trace_stream = std::fopen(value, "w");  // stays off when it cannot be created
+        options.trace_stream = std::fopen(value, "w"); // stays off when it cannot be created
 }
 
 // Handles an option that takes a value. Returns false on a usage error.
@@ -114,7 +114,7 @@ bool apply_valued_option(const char* option, const char* value, RunOptions& opti
     } else if (std::strcmp(option, "--cpu-mhz") == 0) {
         double hz = std::atof(value) * 1000000.0;
         if (!(hz >= 1.0))
-            return false;  // a clock of zero or below would divide by zero later
+            return false; // a clock of zero or below would divide by zero later
         options.clock_hz = uint64_t(hz);
     } else if (std::strcmp(option, "--watch") == 0) {
         return parse_watch(value, options);
@@ -140,9 +140,9 @@ bool apply_valued_option(const char* option, const char* value, RunOptions& opti
 bool takes_value(const char* argument)
 {
     static const char* const VALUED[] = {
-        "--trace", "--seconds", "--wav",   "--replay",  "--record",      "--shots",    "--boot",
-        "--skip",  "--nvram",   "--speed", "--cpu-mhz", "--watch", "--debug-field", "--field-hz",
-        "--input", "--res-byte",
+        "--trace",       "--seconds",  "--wav",   "--replay",   "--record",  "--shots",
+        "--boot",        "--skip",     "--nvram", "--speed",    "--cpu-mhz", "--watch",
+        "--debug-field", "--field-hz", "--input", "--res-byte",
     };
     for (const char* name : VALUED)
         if (std::strcmp(argument, name) == 0)
@@ -150,7 +150,7 @@ bool takes_value(const char* argument)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 bool parse_command_line(int argc, char** argv, RunOptions& options, InputEntryCheck input_entry_ok)
 {

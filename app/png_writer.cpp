@@ -8,10 +8,10 @@ namespace {
 
 constexpr int SOURCE_WIDTH = 768;
 constexpr size_t ROW_BYTES = 1 + PNG_WIDTH * 3;
-constexpr size_t IMAGE_BYTES = ROW_BYTES * PNG_HEIGHT;  // 322 840
+constexpr size_t IMAGE_BYTES = ROW_BYTES * PNG_HEIGHT; // 322 840
 constexpr size_t STORED_BLOCK_MAX = 65535;
 constexpr size_t STORED_BLOCKS = (IMAGE_BYTES + STORED_BLOCK_MAX - 1) / STORED_BLOCK_MAX;
-constexpr size_t ZLIB_BYTES = 2 + STORED_BLOCKS * 5 + IMAGE_BYTES + 4;  // 322 871
+constexpr size_t ZLIB_BYTES = 2 + STORED_BLOCKS * 5 + IMAGE_BYTES + 4; // 322 871
 
 uint32_t crc_table[256];
 bool crc_table_ready = false;
@@ -58,7 +58,7 @@ void filter_image(const uint32_t* pixels, uint8_t* image)
 {
     for (int y = 0; y < PNG_HEIGHT; ++y) {
         uint8_t* row = image + size_t(y) * ROW_BYTES;
-        *row++ = 0;  // filter type None
+        *row++ = 0; // filter type None
         const uint32_t* source = pixels + size_t(y) * SOURCE_WIDTH;
         for (int x = 0; x < PNG_WIDTH; ++x) {
             uint32_t pixel = source[2 * x];
@@ -102,7 +102,7 @@ void write_chunk(FILE* file, const char* type, const uint8_t* data, size_t lengt
     std::fwrite(trailer, 1, 4, file);
 }
 
-}  // namespace
+} // namespace
 
 uint32_t png_crc32(const uint8_t* data, size_t length, uint32_t crc)
 {
@@ -126,8 +126,8 @@ bool png_write_snapshot(const char* path, const uint32_t* pixels)
     uint8_t ihdr[13] = {};
     put_be32(ihdr, PNG_WIDTH);
     put_be32(ihdr + 4, PNG_HEIGHT);
-    ihdr[8] = 8;  // bit depth
-    ihdr[9] = 2;  // truecolour RGB
+    ihdr[8] = 8; // bit depth
+    ihdr[9] = 2; // truecolour RGB
     std::fwrite(SIGNATURE, 1, sizeof SIGNATURE, file);
     write_chunk(file, "IHDR", ihdr, sizeof ihdr);
     write_chunk(file, "IDAT", stream, ZLIB_BYTES);

@@ -30,7 +30,7 @@ int end_run(int status)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int run_headless(const RunOptions& options)
 {

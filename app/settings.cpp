@@ -53,7 +53,7 @@ void load()
     loaded = true;
     int length = std::snprintf(settings_path, sizeof settings_path, "%ssettings.txt", settings_folder);
     if (length >= int(sizeof settings_path))
-        settings_path[PATH_MAX_CHARS] = '\0';  // an over-long folder is cut
+        settings_path[PATH_MAX_CHARS] = '\0'; // an over-long folder is cut
     FILE* file = std::fopen(settings_path, "r");
     if (!file)
         return;
@@ -88,7 +88,7 @@ SettingsEntry* find_entry(const char* key)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 void settings_set_folder(const char* folder)
 {

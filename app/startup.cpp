@@ -55,7 +55,7 @@ void choose_nvram_folder(RunOptions& options)
     if (data_folder[0]) {
         int length = std::snprintf(options.nvram_folder, sizeof options.nvram_folder, "%snvram", data_folder);
         if (length >= int(sizeof options.nvram_folder))
-            options.nvram_folder[NVRAM_FOLDER_MAX] = '\0';  // an over-long folder is cut
+            options.nvram_folder[NVRAM_FOLDER_MAX] = '\0'; // an over-long folder is cut
     } else
         std::snprintf(options.nvram_folder, sizeof options.nvram_folder, "nvram");
 }
@@ -79,7 +79,7 @@ void init_machine(const RunOptions& options)
     kernel_reset();
 }
 
-}  // namespace
+} // namespace
 
 int vantrel_main(int argc, char** argv)
 {

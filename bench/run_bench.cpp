@@ -29,11 +29,11 @@ double host_seconds_for(const std::string& disc, double emulated_seconds)
 void report(const char* label, const std::string& disc, double emulated_seconds)
 {
     double host = host_seconds_for(disc, emulated_seconds);
-    std::printf("%-34s %8.1f emulated s in %6.3f host s: %9.1f emulated s per host s\n", label, emulated_seconds,
-                host, emulated_seconds / host);
+    std::printf("%-34s %8.1f emulated s in %6.3f host s: %9.1f emulated s per host s\n", label,
+                emulated_seconds, host, emulated_seconds / host);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

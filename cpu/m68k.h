@@ -7,16 +7,28 @@
 #include <cstdint>
 
 enum M68kRegister {
-    M68K_REG_D0, M68K_REG_D1, M68K_REG_D2, M68K_REG_D3,
-    M68K_REG_D4, M68K_REG_D5, M68K_REG_D6, M68K_REG_D7,
-    M68K_REG_A0, M68K_REG_A1, M68K_REG_A2, M68K_REG_A3,
-    M68K_REG_A4, M68K_REG_A5, M68K_REG_A6, M68K_REG_A7,
+    M68K_REG_D0,
+    M68K_REG_D1,
+    M68K_REG_D2,
+    M68K_REG_D3,
+    M68K_REG_D4,
+    M68K_REG_D5,
+    M68K_REG_D6,
+    M68K_REG_D7,
+    M68K_REG_A0,
+    M68K_REG_A1,
+    M68K_REG_A2,
+    M68K_REG_A3,
+    M68K_REG_A4,
+    M68K_REG_A5,
+    M68K_REG_A6,
+    M68K_REG_A7,
     M68K_REG_PC,
-    M68K_REG_SR,   // the whole 16-bit status register; setting S swaps stacks
-    M68K_REG_SP,   // the current stack pointer (same as A7)
-    M68K_REG_USP,  // user stack pointer, whichever mode is current
-    M68K_REG_SSP,  // supervisor stack pointer, whichever mode is current
-    M68K_REG_PPC,  // address of the instruction being executed, or last executed
+    M68K_REG_SR,  // the whole 16-bit status register; setting S swaps stacks
+    M68K_REG_SP,  // the current stack pointer (same as A7)
+    M68K_REG_USP, // user stack pointer, whichever mode is current
+    M68K_REG_SSP, // supervisor stack pointer, whichever mode is current
+    M68K_REG_PPC, // address of the instruction being executed, or last executed
 };
 
 // Called on TRAP #n (0-15) after the opcode word is fetched. Returns true when

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <strings.h>
 #include <filesystem>
+#include <strings.h>
 #include <system_error>
 
 #include "io/paths.h"
@@ -34,7 +34,6 @@ bool starts_with_no_case(const char* text, const char* prefix)
 {
     return strncasecmp(text, prefix, std::strlen(prefix)) == 0;
 }
-
 
 // A rest of a name stays inside the folder when no component is ".." and
 // nothing could make it absolute or change folders on any host ('\\', ':').

@@ -4,5 +4,5 @@
 
 #include <cstdint>
 
-int status_get(int path_index, uint32_t code);  // 0 or an OS-9 error code
+int status_get(int path_index, uint32_t code); // 0 or an OS-9 error code
 int status_set(int path_index, uint32_t code);

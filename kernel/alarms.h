@@ -6,11 +6,11 @@
 constexpr int ALARM_TABLE_SIZE = 32;
 
 struct AlarmRecord {
-    uint32_t alarm_id = 0;  // 0 = free
+    uint32_t alarm_id = 0; // 0 = free
     uint32_t owner_pid = 0;
     uint32_t signal_code = 0;
     uint64_t next_tick = 0;
-    uint64_t interval = 0;  // ticks; 0 = fires once
+    uint64_t interval = 0; // ticks; 0 = fires once
 };
 
 extern AlarmRecord alarm_table[ALARM_TABLE_SIZE];

@@ -8,7 +8,7 @@ constexpr int EVENT_TABLE_SIZE = 32;
 constexpr int EVENT_NAME_MAX_LENGTH = 31;
 
 struct EventRecord {
-    uint32_t id = 0;  // 0 = free
+    uint32_t id = 0; // 0 = free
     int32_t link_count = 0;
     char name[EVENT_NAME_MAX_LENGTH + 1] = {};
     int32_t value = 0;

@@ -12,7 +12,7 @@ constexpr uint16_t SIG_WAKE = 1;
 // Per process slot: the signal sent at the next field boundary, 0 = not armed.
 extern uint32_t vblank_signal[PROCESS_TABLE_SIZE];
 void vblank_signals_clear();
-void arm_vblank_signal(uint32_t code);  // for the current process
+void arm_vblank_signal(uint32_t code); // for the current process
 // Field work: sends each armed signal of a live process once and disarms it.
 void send_vblank_signals();
 

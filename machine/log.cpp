@@ -56,7 +56,7 @@ void append_char(char c)
         current_line[current_length++] = c;
 }
 
-}  // namespace
+} // namespace
 
 void log_set_stream(FILE* stream)
 {
@@ -66,7 +66,10 @@ void log_set_stream(FILE* stream)
     repeat_count = 0;
 }
 
-FILE* log_stream() { return detail::log_trace_stream; }
+FILE* log_stream()
+{
+    return detail::log_trace_stream;
+}
 
 void log_line(const char* format, ...)
 {

@@ -19,10 +19,13 @@ void log_flush();
 
 // Queries that log lines and reports use; the kernel answers them.
 uint64_t log_cycle_count();
-const char* log_current_process_name();    // "?" when no process runs
-uint32_t log_current_module_base();        // 0 when there is none
+const char* log_current_process_name(); // "?" when no process runs
+uint32_t log_current_module_base();     // 0 when there is none
 
 namespace detail {
 extern FILE* log_trace_stream;
 }
-inline bool log_enabled() { return detail::log_trace_stream != nullptr; }
+inline bool log_enabled()
+{
+    return detail::log_trace_stream != nullptr;
+}

@@ -35,4 +35,4 @@ void mem_report_low(uint32_t address)
              m68k_get_reg(M68K_REG_PPC) & MEM_ADDRESS_MASK);
 }
 
-}  // namespace detail
+} // namespace detail

@@ -37,7 +37,7 @@ inline void mem_check_write(uint32_t address)
     if ((address & 0xFF0000) == 0)
         mem_report_low(a);
 }
-}  // namespace detail
+} // namespace detail
 
 inline uint32_t mem_read_byte(uint32_t address)
 {
@@ -80,12 +80,24 @@ inline void mem_write_long(uint32_t address, uint32_t value)
 }
 
 // Reads for the disassembler: the same as the plain reads, never reported.
-inline uint32_t mem_read_word_disasm(uint32_t address) { return mem_read_word(address); }
-inline uint32_t mem_read_long_disasm(uint32_t address) { return mem_read_long(address); }
+inline uint32_t mem_read_word_disasm(uint32_t address)
+{
+    return mem_read_word(address);
+}
+inline uint32_t mem_read_long_disasm(uint32_t address)
+{
+    return mem_read_long(address);
+}
 
 // Helpers for the kernel and devices, which write RAM directly (unchecked).
-inline uint32_t mem_get_word(uint32_t address) { return mem_read_word(address); }
-inline uint32_t mem_get_long(uint32_t address) { return mem_read_long(address); }
+inline uint32_t mem_get_word(uint32_t address)
+{
+    return mem_read_word(address);
+}
+inline uint32_t mem_get_long(uint32_t address)
+{
+    return mem_read_long(address);
+}
 inline void mem_put_byte(uint32_t address, uint32_t value)
 {
     mem_ram[address & MEM_ADDRESS_MASK] = uint8_t(value);

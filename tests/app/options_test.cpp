@@ -32,15 +32,15 @@ Parsed parse(const std::vector<std::string>& words)
 TEST(CommandLine, UsageErrors)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {"--headless"},                                // headless without a disc
-        {"disc.bin", "--seconds"},                      // value missing
-        {"--shots", "nocolon", "disc.bin"},             // --shots without a colon
-        {"--res-byte", "26:7", "disc.bin"},             // no '=' after the offset
-        {"--bogus", "disc.bin"},                        // unknown option
+        {"--headless"},                     // headless without a disc
+        {"disc.bin", "--seconds"},          // value missing
+        {"--shots", "nocolon", "disc.bin"}, // --shots without a colon
+        {"--res-byte", "26:7", "disc.bin"}, // no '=' after the offset
+        {"--bogus", "disc.bin"},            // unknown option
         {"-x"},
-        {"--cpu-mhz", "0", "disc.bin"},                 // zero clock
+        {"--cpu-mhz", "0", "disc.bin"}, // zero clock
         {"--cpu-mhz", "-3", "disc.bin"},
-        {"--field-hz", "0", "disc.bin"},                // zero field rate
+        {"--field-hz", "0", "disc.bin"}, // zero field rate
         {"--watch", "zz", "disc.bin"},
     };
     for (const auto& words : cases) {
@@ -111,8 +111,8 @@ TEST(CommandLine, AccurateSwitchesFixesAndCropOff)
 
 TEST(CommandLine, NumericOptions)
 {
-    Parsed p = parse({"--cpu-mhz", "7.5", "--field-hz", "60", "--speed", "70", "--seconds", "2.5",
-                      "--watch", "200000:200010", "--debug-field", "12", "d.bin"});
+    Parsed p = parse({"--cpu-mhz", "7.5", "--field-hz", "60", "--speed", "70", "--seconds", "2.5", "--watch",
+                      "200000:200010", "--debug-field", "12", "d.bin"});
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.options.clock_hz, 7500000u);
     EXPECT_EQ(p.options.field_hz, 60u);
@@ -141,7 +141,7 @@ TEST(CommandLine, InputEntriesAreCheckedAndLimited)
     words.push_back("d.bin");
     EXPECT_TRUE(parse(words).ok);
     words.insert(words.begin(), {"--input", "2:b2"});
-    EXPECT_FALSE(parse(words).ok);  // the 129th entry
+    EXPECT_FALSE(parse(words).ok); // the 129th entry
 }
 
-}  // namespace
+} // namespace

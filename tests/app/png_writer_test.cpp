@@ -82,4 +82,4 @@ TEST(PngSnapshot, Crc32KnownValue)
     EXPECT_EQ(png_crc32(text, 9), 0xCBF43926u);
 }
 
-}  // namespace
+} // namespace

@@ -11,7 +11,7 @@
 namespace {
 
 class SettingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         folder = std::filesystem::temp_directory_path() /
@@ -68,9 +68,9 @@ TEST_F(SettingsTest, KeepsSixteenEntriesAndDropsASeventeenth)
     write(text);
     EXPECT_EQ(settings_get("k16", nullptr), nullptr);
     std::string before = read();
-    settings_set("new_key", "1");  // a 17th key: nothing changes, nothing is written
+    settings_set("new_key", "1"); // a 17th key: nothing changes, nothing is written
     EXPECT_EQ(read(), before);
-    settings_set("k0", "w");  // rewrites the file with the 16 kept entries
+    settings_set("k0", "w"); // rewrites the file with the 16 kept entries
     std::string expected = "k0=w\n";
     for (int i = 1; i < 16; ++i)
         expected += "k" + std::to_string(i) + "=v\n";
@@ -88,8 +88,8 @@ TEST_F(SettingsTest, SetAppendsAndDropsUnparsedLines)
 TEST_F(SettingsTest, MissingFileGivesDefaultsAndIsReadOnce)
 {
     EXPECT_STREQ(settings_get("planet_pace", "100"), "100");
-    write("planet_pace=70\n");  // written after the first read: not seen
+    write("planet_pace=70\n"); // written after the first read: not seen
     EXPECT_STREQ(settings_get("planet_pace", "100"), "100");
 }
 
-}  // namespace
+} // namespace

@@ -22,8 +22,9 @@ std::string readme_usage()
 
 TEST_F(Headless, UsageErrorsPrintTheUsageTextAndExitWithTwo)
 {
-    const char* const cases[] = {"--headless", "--seconds", "--shots nocolon x.bin", "--res-byte 26:7 x.bin",
-                                 "--cpu-mhz 0 x.bin", "--nonsense"};
+    const char* const cases[] = {
+        "--headless",        "--seconds", "--shots nocolon x.bin", "--res-byte 26:7 x.bin",
+        "--cpu-mhz 0 x.bin", "--nonsense"};
     for (const char* arguments : cases) {
         ProgramRun result = run(build("vantrel") + " " + arguments);
         EXPECT_EQ(result.exit_code, 2) << arguments;
@@ -44,18 +45,17 @@ TEST_F(Headless, DemoDiscRunsToItsCleanEnd)
     ProgramRun result = run(build("vantrel") + " --headless " + DEMO + " --seconds 5 --nvram nvram");
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err,
-              "Vantrel demo disc: the launcher starts two processes\n"
-              "reader: Hello from a text file on the demo disc.\n"
-              "reader: Each line ends with a carriage return, as OS-9 writes it.\n"
-              "launcher: a child finished with status 0\n"
-              "clock: tick 1\n"
-              "clock: tick 2\n"
-              "clock: tick 3\n"
-              "clock: tick 4\n"
-              "launcher: a child finished with status 4\n"
-              "launcher: all children finished, goodbye\n"
-              "run ended (0), 98 fields rendered\n");
+    EXPECT_EQ(result.err, "Vantrel demo disc: the launcher starts two processes\n"
+                          "reader: Hello from a text file on the demo disc.\n"
+                          "reader: Each line ends with a carriage return, as OS-9 writes it.\n"
+                          "launcher: a child finished with status 0\n"
+                          "clock: tick 1\n"
+                          "clock: tick 2\n"
+                          "clock: tick 3\n"
+                          "clock: tick 4\n"
+                          "launcher: a child finished with status 4\n"
+                          "launcher: all children finished, goodbye\n"
+                          "run ended (0), 98 fields rendered\n");
 }
 
 TEST_F(Headless, OneSecondRendersFiftyFieldsAndEveryTwentyFifthIsSaved)
@@ -84,4 +84,4 @@ TEST_F(Headless, RunsRepeatThemselves)
     EXPECT_EQ(read_file_text(dir / "first.txt"), read_file_text(dir / "second.txt"));
 }
 
-}  // namespace
+} // namespace

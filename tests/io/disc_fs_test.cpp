@@ -202,8 +202,8 @@ TEST_F(DiscFsTest, HostileSizesReadNoFurtherThanTheImage)
 TEST_F(DiscFsTest, RecordRunningPastTheDirectoryEndsTheWalk)
 {
     // The records of "." and ".." (44 bytes each) and "first" (48), nine
-    // spacers of 200 bytes, then at offset 1936 a record that fits by its length but whose name length claims 255
-    // bytes, reaching past the sector's 2048 bytes.
+    // spacers of 200 bytes, then at offset 1936 a record that fits by its length but whose name length claims
+    // 255 bytes, reaching past the sector's 2048 bytes.
     std::string manifest = "fill first 1\n";
     for (int i = 0; i < 9; ++i)
         manifest += "rawrecord 200 20 1 spacer" + std::to_string(i) + "\n";

@@ -189,7 +189,6 @@ inline uint8_t fill_byte(uint32_t i)
     return uint8_t(i % 251);
 }
 
-
 // Bytes in and out of emulated memory, for names and buffers of I/O calls.
 inline void put_bytes(uint32_t address, const std::string& bytes)
 {

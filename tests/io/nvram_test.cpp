@@ -13,9 +13,9 @@
 #include "tests/io/disc_test_helpers.h"
 
 namespace fs = std::filesystem;
-using disc_test::TempFolder;
 using disc_test::get_bytes;
 using disc_test::put_bytes;
+using disc_test::TempFolder;
 
 namespace {
 

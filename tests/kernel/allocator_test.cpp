@@ -8,7 +8,6 @@
 #include "kernel_test_support.h"
 #include "machine/memory.h"
 
-
 namespace {
 
 class Allocator : public ::testing::Test {

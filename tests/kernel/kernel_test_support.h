@@ -21,8 +21,8 @@
 #include "kernel/scheduler.h"
 #include "machine/cpu_binding.h"
 #include "machine/log.h"
-#include "tests/support/trace_capture.h"
 #include "machine/memory.h"
+#include "tests/support/trace_capture.h"
 
 // Modules are described with designated initializers that name only the
 // fields a test cares about; the others keep their defaults.
@@ -102,7 +102,6 @@ inline uint32_t entry_of(int module_index)
 {
     return module_exec_address(module_index);
 }
-
 
 inline uint32_t reg(M68kRegister r)
 {

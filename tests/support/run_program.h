@@ -15,9 +15,9 @@
 #include <string>
 
 struct ProgramRun {
-    int exit_code = -1;  // -1 when the program did not exit normally
-    std::string out;     // standard output
-    std::string err;     // standard error
+    int exit_code = -1; // -1 when the program did not exit normally
+    std::string out;    // standard output
+    std::string err;    // standard error
 };
 
 inline std::string read_file_text(const std::filesystem::path& path)
@@ -28,7 +28,7 @@ inline std::string read_file_text(const std::filesystem::path& path)
 
 // A fresh folder per test under the build tree, removed afterwards.
 class ProgramTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -62,7 +62,8 @@ protected:
     // Runs the player headless on `disc` (a quoted path, e.g. from build())
     // with `arguments`, the trace in trace.txt (kept in `trace`) and NVRAM in
     // the scratch folder; `prefix` goes before the command (e.g. faketime).
-    ProgramRun run_player(const std::string& disc, const std::string& arguments, const std::string& prefix = "")
+    ProgramRun run_player(const std::string& disc, const std::string& arguments,
+                          const std::string& prefix = "")
     {
         ProgramRun result = run(prefix + build("vantrel") + " --headless " + disc + " " + arguments +
                                 " --trace trace.txt --nvram nvram");
@@ -72,7 +73,7 @@ protected:
 
     bool traced(const std::string& text) const { return trace.find(text) != std::string::npos; }
 
-public:
+  public:
     static std::string build(const std::string& relative)
     {
         return "'" + std::string(VANTREL_BINARY_DIR) + "/" + relative + "'";
@@ -82,7 +83,7 @@ public:
         return "'" + std::string(VANTREL_SOURCE_DIR) + "/" + relative + "'";
     }
 
-protected:
+  protected:
     std::filesystem::path dir;
-    std::string trace;  // the trace of the last run_player
+    std::string trace; // the trace of the last run_player
 };
