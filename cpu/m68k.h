@@ -68,5 +68,5 @@ void m68k_set_trap_hook(M68kTrapHook hook);
 void m68k_set_illegal_handler(M68kIllegalHandler handler);
 
 // Disassembles one instruction at address into text (Motorola syntax, for
-// example "move.l  (a0)+, d1"); returns the instruction's length in bytes.
+// example "move.l  (a0)+,d1"); returns the instruction's length in bytes.
 unsigned m68k_disassemble(char* text, size_t text_size, uint32_t address);
