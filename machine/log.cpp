@@ -45,13 +45,11 @@ void complete_line()
 void append_char(char c)
 {
     if (c == '\n') {
-        // Keep room for the newline even when the line was cut.
-        if (current_length >= LINE_KEEP)
-            current_length = LINE_KEEP - 1;
         current_line[current_length++] = '\n';
         complete_line();
         return;
     }
+    // Characters past the limit are dropped; the newline always has room.
     if (current_length < LINE_KEEP - 1)
         current_line[current_length++] = c;
 }
