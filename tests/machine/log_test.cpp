@@ -54,4 +54,17 @@ TEST_F(TraceLog, LinesDifferingOnlyInTheirTailAreNotCollapsed)
     EXPECT_EQ(written(), "A1\nA2\n        (previous line repeated 1 more times)\nA1\n");
 }
 
+TEST_F(TraceLog, LongLinesKeep1021CharactersAndTheirNewline)
+{
+    // A message is cut at 1023 characters, its newline with it; a line built
+    // over several messages keeps 1021 characters plus its newline.
+    log_line("%s\n", std::string(1500, 'x').c_str());
+    log_line("\n");
+    for (int i = 0; i < 3; ++i)
+        log_line("%s", std::string(500, 'y').c_str());
+    log_line("\n");
+    log_flush();
+    EXPECT_EQ(written(), std::string(1021, 'x') + "\n" + std::string(1021, 'y') + "\n");
+}
+
 } // namespace
