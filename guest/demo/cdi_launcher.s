@@ -1,7 +1,8 @@
-| The demo disc's boot module. It greets on the terminal, starts two children
-| (demo_clock with a tick count as its parameter, demo_reader that copies a
-| text file of the disc to the terminal), waits for both and reports their
-| exit statuses, then exits with status 0.
+| The demo disc's boot module. It greets on the terminal, starts three
+| children (demo_clock with a tick count as its parameter, demo_reader that
+| copies a text file of the disc to the terminal, demo_saver that counts the
+| runs in NVRAM), waits for all and reports their exit statuses, then exits
+| with status 0.
 
         .include "os9.inc"
 
@@ -20,8 +21,12 @@ entry:
         lea     no_params(%pc),%a1
         moveq   #1,%d2
         bsr     fork_child
+        lea     saver_name(%pc),%a0             | fork demo_saver, no parameters
+        lea     no_params(%pc),%a1
+        moveq   #1,%d2
+        bsr     fork_child
 
-        moveq   #2,%d7                          | collect both children
+        moveq   #3,%d7                          | collect the three children
 collect:
         os9     F_WAIT
         bcs.s   failed
@@ -78,9 +83,10 @@ write_bytes:
         os9     I_WRITLN
         rts
 
-greeting:       .asciz  "Vantrel demo disc: the launcher starts two processes\r"
+greeting:       .asciz  "Vantrel demo disc: the launcher starts three processes\r"
 clock_name:     .asciz  "demo_clock"
 reader_name:    .asciz  "demo_reader"
+saver_name:     .asciz  "demo_saver"
 clock_params:   .byte   '4', 13
 no_params:      .byte   13
 finished:       .asciz  "launcher: a child finished with status "

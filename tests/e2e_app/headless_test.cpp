@@ -40,22 +40,34 @@ TEST_F(Headless, UnreadableDiscExitsWithOne)
     EXPECT_EQ(result.err, "cannot read CD-i disc image missing.cue\n");
 }
 
-TEST_F(Headless, DemoDiscRunsToItsCleanEnd)
+std::string demo_output(int run_number)
 {
-    ProgramRun result = run(build("vantrel") + " --headless " + DEMO + " --seconds 5 --nvram nvram");
-    EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "Vantrel demo disc: the launcher starts two processes\n"
-                          "reader: Hello from a text file on the demo disc.\n"
-                          "reader: Each line ends with a carriage return, as OS-9 writes it.\n"
-                          "launcher: a child finished with status 0\n"
-                          "clock: tick 1\n"
-                          "clock: tick 2\n"
-                          "clock: tick 3\n"
-                          "clock: tick 4\n"
-                          "launcher: a child finished with status 4\n"
-                          "launcher: all children finished, goodbye\n"
-                          "run ended (0), 98 fields rendered\n");
+    return "Vantrel demo disc: the launcher starts three processes\n"
+           "reader: Hello from a text file on the demo disc.\n"
+           "reader: Each line ends with a carriage return, as OS-9 writes it.\n"
+           "saver: run " +
+           std::to_string(run_number) +
+           " with this NVRAM folder\n"
+           "launcher: a child finished with status 0\n"
+           "launcher: a child finished with status 0\n"
+           "clock: tick 1\n"
+           "clock: tick 2\n"
+           "clock: tick 3\n"
+           "clock: tick 4\n"
+           "launcher: a child finished with status 4\n"
+           "launcher: all children finished, goodbye\n"
+           "run ended (0), 98 fields rendered\n";
+}
+
+TEST_F(Headless, DemoDiscRunsToItsCleanEndAndCountsItsRunsInNvram)
+{
+    for (int run_number = 1; run_number <= 2; ++run_number) {
+        ProgramRun result = run(build("vantrel") + " --headless " + DEMO + " --seconds 5 --nvram nvram");
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, demo_output(run_number));
+    }
+    EXPECT_EQ(read_file_text(dir / "nvram" / "demo_runs"), std::string("\0\0\0\2", 4));
 }
 
 TEST_F(Headless, OneSecondRendersFiftyFieldsAndEveryTwentyFifthIsSaved)
@@ -71,15 +83,15 @@ TEST_F(Headless, OneSecondRendersFiftyFieldsAndEveryTwentyFifthIsSaved)
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"f00001.png", "f00025.png", "f00050.png"}));
-    EXPECT_EQ(trace.rfind("disc: 4 files\n", 0), 0u);
+    EXPECT_EQ(trace.rfind("disc: 5 files\n", 0), 0u);
     EXPECT_NE(trace.find("*** instruction budget exhausted at tick 100; hottest PCs:\n"), std::string::npos);
 }
 
 TEST_F(Headless, RunsRepeatThemselves)
 {
-    std::string command = build("vantrel") + " --headless " + DEMO + " --seconds 3 --nvram nvram --trace ";
-    ProgramRun first = run(command + "first.txt");
-    ProgramRun second = run(command + "second.txt");
+    std::string command = build("vantrel") + " --headless " + DEMO + " --seconds 3";
+    ProgramRun first = run(command + " --nvram first --trace first.txt");
+    ProgramRun second = run(command + " --nvram second --trace second.txt");
     EXPECT_EQ(first.err, second.err);
     EXPECT_EQ(read_file_text(dir / "first.txt"), read_file_text(dir / "second.txt"));
 }
