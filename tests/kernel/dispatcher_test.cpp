@@ -10,9 +10,9 @@ namespace {
 
 class Dispatcher : public KernelTest {
   protected:
-    ProcessDescriptor& start(const ModuleSpec& spec)
+    ProcessDescriptor& start(const ModuleRecipe& recipe)
     {
-        ProcessDescriptor& process = fork(place_module(spec));
+        ProcessDescriptor& process = fork(place_module(recipe));
         make_current(process);
         return process;
     }

@@ -48,7 +48,7 @@ inline std::vector<uint16_t> move_long(uint32_t value, int data_register)
 constexpr uint16_t F_FORK = 0x03, F_WAIT = 0x04, F_CHAIN = 0x05, F_EXIT = 0x06, F_MEM = 0x07, F_SLEEP = 0x0A,
                    F_ID = 0x0C;
 
-struct ModuleSpec {
+struct ModuleRecipe {
     std::string name;
     std::vector<uint16_t> code; // placed right after the 0x48-byte header
     uint32_t data_size = 0x100;
@@ -58,16 +58,16 @@ struct ModuleSpec {
 };
 
 // The bytes of a module as a file would hold it.
-inline std::vector<uint8_t> module_bytes(const ModuleSpec& spec)
+inline std::vector<uint8_t> module_bytes(const ModuleRecipe& recipe)
 {
     std::vector<uint8_t> bytes(MODULE_PROGRAM_HEADER_SIZE, 0);
-    for (uint16_t word : spec.code) {
+    for (uint16_t word : recipe.code) {
         bytes.push_back(uint8_t(word >> 8));
         bytes.push_back(uint8_t(word));
     }
-    bytes.insert(bytes.end(), spec.extra.begin(), spec.extra.end());
+    bytes.insert(bytes.end(), recipe.extra.begin(), recipe.extra.end());
     uint32_t name_offset = uint32_t(bytes.size());
-    bytes.insert(bytes.end(), spec.name.begin(), spec.name.end());
+    bytes.insert(bytes.end(), recipe.name.begin(), recipe.name.end());
     bytes.push_back(0);
     bytes.resize((bytes.size() + MODULE_CRC_BYTES + 1) & ~size_t(1), 0);
     auto put32 = [&](uint32_t offset, uint32_t value) {
@@ -78,18 +78,18 @@ inline std::vector<uint8_t> module_bytes(const ModuleSpec& spec)
     bytes[1] = 0xFC;
     put32(MODULE_OFFSET_SIZE, uint32_t(bytes.size()));
     put32(MODULE_OFFSET_NAME, name_offset);
-    bytes[MODULE_OFFSET_TYPE] = spec.type;
+    bytes[MODULE_OFFSET_TYPE] = recipe.type;
     bytes[MODULE_OFFSET_LANGUAGE] = MODULE_LANGUAGE_OBJECT;
     put32(MODULE_OFFSET_EXEC, MODULE_PROGRAM_HEADER_SIZE);
-    put32(MODULE_OFFSET_DATA_SIZE, spec.data_size);
-    put32(MODULE_OFFSET_STACK_SIZE, spec.stack_size);
+    put32(MODULE_OFFSET_DATA_SIZE, recipe.data_size);
+    put32(MODULE_OFFSET_STACK_SIZE, recipe.stack_size);
     return bytes;
 }
 
 // Places the module in the system region and enters it with one link.
-inline int place_module(const ModuleSpec& spec)
+inline int place_module(const ModuleRecipe& recipe)
 {
-    std::vector<uint8_t> bytes = module_bytes(spec);
+    std::vector<uint8_t> bytes = module_bytes(recipe);
     uint32_t address = mem_alloc_system(bytes.size());
     for (size_t i = 0; i < bytes.size(); ++i)
         mem_put_byte(address + uint32_t(i), bytes[i]);

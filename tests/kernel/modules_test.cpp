@@ -19,18 +19,18 @@ class Modules : public KernelTest {
     // A disc whose root directory holds the given files, opened.
     void open_disc(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files)
     {
-        std::vector<disc_test::FileSpec> specs;
+        std::vector<disc_test::FileSpec> recipes;
         uint32_t lbn = 24;
         for (const auto& [name, bytes] : files) {
-            specs.push_back({name, lbn, uint32_t(bytes.size())});
+            recipes.push_back({name, lbn, uint32_t(bytes.size())});
             lbn += uint32_t(bytes.size() / DISC_FORM1_PAYLOAD_BYTES + 1);
         }
-        disc_test::RawImage image = disc_test::make_cdi_image(specs);
+        disc_test::RawImage image = disc_test::make_cdi_image(recipes);
         for (size_t f = 0; f < files.size(); ++f) {
             const std::vector<uint8_t>& bytes = files[f].second;
             for (size_t at = 0; at < bytes.size(); at += DISC_FORM1_PAYLOAD_BYTES) {
                 uint8_t* payload =
-                    image.payload(specs[f].first_lbn + uint32_t(at / DISC_FORM1_PAYLOAD_BYTES));
+                    image.payload(recipes[f].first_lbn + uint32_t(at / DISC_FORM1_PAYLOAD_BYTES));
                 size_t length = std::min<size_t>(DISC_FORM1_PAYLOAD_BYTES, bytes.size() - at);
                 std::memcpy(payload, bytes.data() + at, length);
             }
@@ -40,11 +40,11 @@ class Modules : public KernelTest {
         ASSERT_TRUE(disc_open(path.c_str()));
     }
 
-    static std::vector<uint8_t> concatenated(const std::vector<ModuleSpec>& specs)
+    static std::vector<uint8_t> concatenated(const std::vector<ModuleRecipe>& recipes)
     {
         std::vector<uint8_t> file;
-        for (const ModuleSpec& spec : specs) {
-            std::vector<uint8_t> bytes = module_bytes(spec);
+        for (const ModuleRecipe& recipe : recipes) {
+            std::vector<uint8_t> bytes = module_bytes(recipe);
             file.insert(file.end(), bytes.begin(), bytes.end());
         }
         return file;
