@@ -28,13 +28,6 @@ constexpr uint32_t TRANSFER_CHUNK_BYTES = 512;
 constexpr char BUILTIN_CSD[] = "2:/audio:\r3:/video:TV,625\r5:/ptr:CL=\"a\"\r";
 static_assert(sizeof BUILTIN_CSD - 1 == NVR_BUILTIN_CSD_SIZE);
 
-// Names the game gives are compared without regard to ASCII letter case (the
-// program never changes the C locale, so strncasecmp folds ASCII only).
-bool starts_with_no_case(const char* text, const char* prefix)
-{
-    return strncasecmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
 // A rest of a name stays inside the folder when no component is ".." and
 // nothing could make it absolute or change folders on any host ('\\', ':').
 bool stays_inside_folder(const char* rest)
@@ -153,7 +146,7 @@ bool take_nvram_name(uint32_t name_address, char name[PATH_NAME_BUFFER_SIZE], ui
     uint32_t after = path_take_name(name_address, name);
     if (after_name)
         *after_name = after;
-    return starts_with_no_case(name, "/nvr/");
+    return path_name_starts_with(name, "/nvr/");
 }
 
 // 0 when every byte went out; 203 when the host file was opened read-only,

@@ -18,21 +18,14 @@ constexpr uint8_t LINE_FEED = 0x0A;
 // Host-side staging for terminal output; a write longer than this goes out in pieces.
 constexpr uint32_t TERMINAL_CHUNK_BYTES = 512;
 
-// Names the game gives are compared without regard to ASCII letter case (the
-// program never changes the C locale, so strncasecmp folds ASCII only).
-bool starts_with_no_case(const char* text, const char* prefix)
-{
-    return strncasecmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
 bool is_nvram_name(const char* name)
 {
-    return starts_with_no_case(name, "/nvr") && (name[4] == '\0' || name[4] == '/');
+    return path_name_starts_with(name, "/nvr") && (name[4] == '\0' || name[4] == '/');
 }
 
 bool is_disc_name(const char* name)
 {
-    return name[0] != '/' || starts_with_no_case(name, "/cd/");
+    return name[0] != '/' || path_name_starts_with(name, "/cd/");
 }
 
 void copy_text(char* destination, const char* source, size_t capacity)
@@ -118,6 +111,12 @@ uint32_t write_terminal(uint32_t buffer_address, uint32_t count, bool line_mode)
 }
 
 } // namespace
+
+// The program never changes the C locale, so strncasecmp folds ASCII only.
+bool path_name_starts_with(const char* name, const char* prefix)
+{
+    return strncasecmp(name, prefix, std::strlen(prefix)) == 0;
+}
 
 path_entry* path_lookup(int index)
 {

@@ -64,6 +64,9 @@ void path_init();
 // Takes a name from emulated memory: skips spaces, then takes characters above
 // 0x20, at most 63. Returns the address of the first character not taken.
 uint32_t path_take_name(uint32_t address, char name[PATH_NAME_BUFFER_SIZE]);
+// True when `name` begins with `prefix`, ASCII letter case ignored, as names
+// the game gives are compared.
+bool path_name_starts_with(const char* name, const char* prefix);
 
 // I$Open: decides the path kind from the name at `name_address`. On success
 // `index` is the new table entry and `after_name` the address past the name.
