@@ -20,6 +20,7 @@
 #include "machine/log.h"
 #include "machine/memory.h"
 #include "machine/tuning.h"
+#include "video/display_tables.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ void init_machine(const RunOptions& options)
     if (options.launcher_state_given)
         process_set_launcher_state(options.launcher_state_offset, options.launcher_state_value);
     kernel_reset();
+    video_reset();
 }
 
 } // namespace

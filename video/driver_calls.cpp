@@ -1,22 +1,347 @@
 #include "video/driver_calls.h"
 
+#include <algorithm>
+
 #include "cpu/m68k.h"
 #include "machine/log.h"
+#include "machine/memory.h"
+#include "machine/tuning.h"
+#include "video/display_tables.h"
 
-// No display tables exist yet: every request is logged and succeeds, so the
-// game goes on without a picture.
-int video_display_call(uint32_t&)
+namespace {
+
+// Display-control sub-codes.
+enum : uint32_t {
+    DC_CREATE_FCT = 0x00,
+    DC_READ_FCT = 0x01,
+    DC_WRITE_FCT = 0x02,
+    DC_DELETE_FCT = 0x03,
+    DC_SET_FCT_INSTRUCTION = 0x04,
+    DC_CREATE_LCT = 0x06,
+    DC_READ_LCT = 0x07,
+    DC_WRITE_LCT = 0x08,
+    DC_DELETE_LCT = 0x09,
+    DC_SET_LCT_INSTRUCTION = 0x0A,
+    DC_START_LINE_PROGRAM = 0x0C,
+    DC_LINK_LCT_ROW = 0x0D,
+    DC_EXECUTE = 0x0E,
+    DC_FILL_LCT = 0x10,
+    DC_READ_LCT_ROWS = 0x1B,
+    DC_WRITE_LCT_ROWS = 0x1C,
+};
+
+// Cursor sub-codes.
+enum : uint32_t {
+    CURSOR_POSITION = 0,
+    CURSOR_ON = 2,
+    CURSOR_PATTERN = 3,
+    CURSOR_COLOUR = 5,
+    CURSOR_OFF = 6,
+};
+
+// A single charge never exceeds this many cycles (about 70 s at 15 MHz), so
+// that the core's cycle count cannot overflow whatever the tuning says.
+constexpr uint64_t CHARGE_MAX_CYCLES = 1u << 30;
+
+uint32_t reg(M68kRegister r)
 {
-    log_line("        video: dc %02x: d3=%x d4=%x d5=%x d6=%x d7=%x a0=%06x (no display tables yet)\n",
-             m68k_get_reg(M68K_REG_D2) & 0xFFFF, m68k_get_reg(M68K_REG_D3) & 0xFFFF,
-             m68k_get_reg(M68K_REG_D4) & 0xFFFF, m68k_get_reg(M68K_REG_D5), m68k_get_reg(M68K_REG_D6),
-             m68k_get_reg(M68K_REG_D7) & 0xFFFF, m68k_get_reg(M68K_REG_A0) & 0xFFFFFF);
+    return m68k_get_reg(r);
+}
+
+uint32_t word_of(M68kRegister r)
+{
+    return m68k_get_reg(r) & 0xFFFF;
+}
+
+// Line arguments count lines of the interlaced frame; tables count rows.
+uint32_t row_of_line(uint32_t line)
+{
+    return (line >> 1) & 0x7FFF;
+}
+
+void charge_cycles(uint64_t cycles)
+{
+    m68k_consume_cycles(int(std::min(cycles, CHARGE_MAX_CYCLES)));
+}
+
+void charge_instructions(uint64_t count)
+{
+    charge_cycles(uint64_t(std::max(device_tuning.ucm_entry, 0)) * count);
+}
+
+// Instructions sit big-endian in emulated memory. Each byte is reached at its
+// own 24-bit address, so a transfer near the end of RAM wraps to its start
+// like any emulated access, and writes that land in low memory (vectors and
+// stubs) are reported as the processor's would be.
+uint32_t read_instruction(uint32_t address)
+{
+    uint32_t value = 0;
+    for (uint32_t i = 0; i < 4; ++i)
+        value = value << 8 | mem_read_byte(address + i);
+    return value;
+}
+
+void write_instruction(uint32_t address, uint32_t value)
+{
+    for (uint32_t i = 0; i < 4; ++i)
+        mem_write_byte(address + i, value >> (24 - 8 * i));
+}
+
+int create_table(bool lct, uint32_t& d0)
+{
+    display_table* table = lct ? lct_table : fct_table;
+    int id = 0;
+    while (id < DISPLAY_TABLE_COUNT && table[id].in_use)
+        ++id;
+    if (id == DISPLAY_TABLE_COUNT)
+        return VIDEO_ERROR_TABLE_FULL;
+    uint32_t count = word_of(M68K_REG_D4);
+    display_table& entry = table[id];
+    entry.in_use = 1;
+    entry.size = int(lct ? row_of_line(count) : count);
+    entry.link_lct = -1;
+    entry.link_row = 0;
+    size_t words = size_t(entry.size) * (lct ? LCT_COLUMNS : 1);
+    entry.instr.assign(words ? words : 1, DCI_NOP);
+    if (lct) {
+        entry.row_link_lct.assign(size_t(entry.size), -1);
+        entry.row_link_row.assign(size_t(entry.size), -1);
+    }
+    d0 = uint32_t(id);
+    log_line("        video: create %s plane %d size %d -> id %d\n", lct ? "LCT" : "FCT",
+             int(reg(M68K_REG_D3) & 1), int(count), id);
     return 0;
+}
+
+int transfer_fct(bool to_memory)
+{
+    display_table* fct = fct_find(word_of(M68K_REG_D3));
+    if (!fct)
+        return VIDEO_ERROR_BAD_ID;
+    uint32_t first = word_of(M68K_REG_D4);
+    uint32_t count = word_of(M68K_REG_D5);
+    uint32_t address = reg(M68K_REG_A0);
+    charge_instructions(count);
+    for (uint32_t n = 0; n < count && first + n < uint32_t(fct->size); ++n) {
+        uint32_t& word = fct->instr[first + n];
+        if (to_memory)
+            write_instruction(address + 4 * n, word);
+        else
+            word = read_instruction(address + 4 * n);
+    }
+    return 0;
+}
+
+int delete_table(bool lct)
+{
+    uint32_t id = word_of(M68K_REG_D3);
+    log_line("        video: delete %s %d\n", lct ? "LCT" : "FCT", int(id));
+    display_table* table = lct ? lct_find(id) : fct_find(id);
+    if (!table)
+        return 0; // deleting what does not exist is not an error
+    *table = display_table{};
+    if (!lct)
+        for (int& slot : exec_fct)
+            if (slot == int(id))
+                slot = -1;
+    return 0;
+}
+
+int set_fct_instruction()
+{
+    display_table* fct = fct_find(word_of(M68K_REG_D3));
+    uint32_t index = word_of(M68K_REG_D4);
+    if (!fct || index >= uint32_t(fct->size))
+        return VIDEO_ERROR_BAD_ID;
+    charge_instructions(1);
+    fct->instr[index] = reg(M68K_REG_D5);
+    return 0;
+}
+
+enum class BlockKind { READ, WRITE, FILL };
+
+// The part of a block that lies inside the table: rows stop at the LCT's last
+// row, columns at column 7.
+struct LctBlock {
+    uint32_t first_row, rows, first_column, columns;
+};
+
+LctBlock clip_block(const display_table& lct, uint32_t first_row)
+{
+    uint32_t first_column = word_of(M68K_REG_D5);
+    uint32_t size = uint32_t(lct.size);
+    LctBlock block{first_row, 0, first_column, 0};
+    if (first_row < size)
+        block.rows = std::min(word_of(M68K_REG_D6), size - first_row);
+    if (first_column < LCT_COLUMNS)
+        block.columns = std::min(word_of(M68K_REG_D7), LCT_COLUMNS - first_column);
+    return block;
+}
+
+// Read, write and fill of a block of LCT rows and columns. The memory side is
+// packed: the k-th word moved is the long at A0 + 4k. The charge covers the
+// words actually moved, so a block of 0xFFFF × 0xFFFF over a small table costs
+// only that table's words.
+int lct_block(BlockKind kind, bool line_numbers)
+{
+    uint32_t id = word_of(M68K_REG_D3);
+    display_table* lct = lct_find(id);
+    if (!lct)
+        return VIDEO_ERROR_BAD_ID;
+    uint32_t first = word_of(M68K_REG_D4);
+    LctBlock block = clip_block(*lct, line_numbers ? row_of_line(first) : first);
+    charge_instructions(uint64_t(block.rows) * block.columns);
+    uint32_t address = reg(M68K_REG_A0);
+    uint32_t moved = 0;
+    for (uint32_t row = block.first_row; row < block.first_row + block.rows; ++row) {
+        for (uint32_t column = block.first_column; column < block.first_column + block.columns; ++column) {
+            uint32_t& word = lct->instr[row * LCT_COLUMNS + column];
+            if (kind == BlockKind::READ) {
+                write_instruction(address + 4 * moved, word);
+            } else {
+                word = kind == BlockKind::WRITE ? read_instruction(address + 4 * moved) : DCI_NOP;
+                if (column == LCT_COLUMNS - 1)
+                    lct->row_link_lct[row] = -1; // column 7 holds the row's link
+                if (kind == BlockKind::WRITE && log_enabled())
+                    log_line("        lct%d[%d][%d] = %08x\n", int(id), int(row), int(column), word);
+            }
+            ++moved;
+        }
+    }
+    return 0;
+}
+
+int set_lct_instruction()
+{
+    display_table* lct = lct_find(word_of(M68K_REG_D3));
+    uint32_t row = row_of_line(word_of(M68K_REG_D4));
+    if (!lct || row >= uint32_t(lct->size))
+        return VIDEO_ERROR_BAD_ID;
+    charge_instructions(1);
+    uint32_t column = reg(M68K_REG_D5) & 7;
+    lct->instr[row * LCT_COLUMNS + column] = reg(M68K_REG_D6);
+    if (column == LCT_COLUMNS - 1)
+        lct->row_link_lct[row] = -1;
+    return 0;
+}
+
+int start_line_program()
+{
+    uint32_t id = word_of(M68K_REG_D3);
+    display_table* fct = fct_find(id);
+    if (!fct)
+        return VIDEO_ERROR_BAD_ID;
+    uint32_t lct = word_of(M68K_REG_D4);
+    uint32_t line = word_of(M68K_REG_D5);
+    fct->link_lct = lct_find(lct) ? int(lct) : -1;
+    fct->link_row = int(row_of_line(line));
+    log_line("        video: FCT %d -> LCT %d line %d\n", int(id), int(lct), int(line));
+    return 0;
+}
+
+int link_lct_row()
+{
+    display_table* lct = lct_find(word_of(M68K_REG_D3));
+    uint32_t row = row_of_line(word_of(M68K_REG_D4));
+    if (!lct || row >= uint32_t(lct->size))
+        return VIDEO_ERROR_BAD_ID;
+    uint32_t target = word_of(M68K_REG_D5);
+    lct->instr[row * LCT_COLUMNS + LCT_COLUMNS - 1] = DCI_NOP;
+    lct->row_link_lct[row] = int16_t(lct_find(target) ? int(target) : -1);
+    lct->row_link_row[row] = int16_t(row_of_line(reg(M68K_REG_D6)));
+    return 0;
+}
+
+int execute_programs()
+{
+    uint32_t a = word_of(M68K_REG_D3);
+    uint32_t b = word_of(M68K_REG_D4);
+    exec_fct[0] = fct_find(a) ? int(a) : -1;
+    exec_fct[1] = fct_find(b) ? int(b) : -1;
+    log_line("        video: exec FCT A=%d B=%d\n", int(a), int(b));
+    return 0;
+}
+
+int not_implemented(uint32_t sub_code)
+{
+    log_line("        video: sub-code %02x not implemented (d3=%x d4=%x d5=%x)\n", sub_code, reg(M68K_REG_D3),
+             reg(M68K_REG_D4), reg(M68K_REG_D5));
+    return 0;
+}
+
+} // namespace
+
+int video_display_call(uint32_t& d0)
+{
+    charge_cycles(uint64_t(std::max(device_tuning.ucm_base, 0)));
+    uint32_t sub_code = word_of(M68K_REG_D2);
+    log_line("        dc %02x: d3=%x d4=%x d5=%x d6=%x d7=%x a0=%06x\n", sub_code, word_of(M68K_REG_D3),
+             word_of(M68K_REG_D4), reg(M68K_REG_D5), reg(M68K_REG_D6), word_of(M68K_REG_D7),
+             reg(M68K_REG_A0) & MEM_ADDRESS_MASK);
+    switch (sub_code) {
+    case DC_CREATE_FCT:
+        return create_table(false, d0);
+    case DC_READ_FCT:
+        return transfer_fct(true);
+    case DC_WRITE_FCT:
+        return transfer_fct(false);
+    case DC_DELETE_FCT:
+        return delete_table(false);
+    case DC_SET_FCT_INSTRUCTION:
+        return set_fct_instruction();
+    case DC_CREATE_LCT:
+        return create_table(true, d0);
+    case DC_READ_LCT:
+        return lct_block(BlockKind::READ, true);
+    case DC_WRITE_LCT:
+        return lct_block(BlockKind::WRITE, true);
+    case DC_DELETE_LCT:
+        return delete_table(true);
+    case DC_SET_LCT_INSTRUCTION:
+        return set_lct_instruction();
+    case DC_START_LINE_PROGRAM:
+        return start_line_program();
+    case DC_LINK_LCT_ROW:
+        return link_lct_row();
+    case DC_EXECUTE:
+        return execute_programs();
+    case DC_FILL_LCT:
+        return lct_block(BlockKind::FILL, true);
+    case DC_READ_LCT_ROWS:
+        return lct_block(BlockKind::READ, false);
+    case DC_WRITE_LCT_ROWS:
+        return lct_block(BlockKind::WRITE, false);
+    default:
+        return not_implemented(sub_code);
+    }
 }
 
 int video_cursor_call(uint32_t&)
 {
-    log_line("        video: cursor %02x d3=%x (no cursor yet)\n", m68k_get_reg(M68K_REG_D2) & 0xFFFF,
-             m68k_get_reg(M68K_REG_D3));
+    charge_cycles(uint64_t(std::max(device_tuning.ucm_base, 0)));
+    uint32_t d3 = reg(M68K_REG_D3);
+    switch (word_of(M68K_REG_D2)) {
+    case CURSOR_POSITION:
+        cursor_state.y = int16_t(d3 & 0xFFFF);
+        cursor_state.x = int32_t(d3) >> 16;
+        break;
+    case CURSOR_ON:
+        cursor_state.on = 1;
+        break;
+    case CURSOR_PATTERN:
+        for (uint32_t k = 0; k < CURSOR_ROWS; ++k) {
+            uint32_t address = reg(M68K_REG_A0) + 2 * k;
+            cursor_state.pattern[k] = uint16_t(mem_read_byte(address) << 8 | mem_read_byte(address + 1));
+        }
+        break;
+    case CURSOR_COLOUR:
+        cursor_state.colour = colour_table16[d3 & 15];
+        break;
+    case CURSOR_OFF:
+        cursor_state.on = 0;
+        break;
+    default:
+        break;
+    }
     return 0;
 }

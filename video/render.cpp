@@ -2,6 +2,7 @@
 
 uint32_t field_picture[FIELD_LINES * FIELD_WIDTH];
 int rendered_fields = 0;
+RenderState render_state;
 
 // Until the display programs are executed, every field is opaque black.
 int render_field()

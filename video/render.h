@@ -1,16 +1,35 @@
-// The display renderer: once per field it turns the display programs and the
-// planes in emulated memory into `field_picture`.
+// The display renderer: once per field it executes the display programs of
+// both channels (the FCT, then one LCT row per display line) and has each
+// line composed into `field_picture`.
 #pragma once
 
 #include <cstdint>
 
-constexpr int FIELD_WIDTH = 768; // pixels per line
+#include "video/display_tables.h"
+
+constexpr int FIELD_WIDTH = 768; // positions per line: half-pixels of the normal resolution
 constexpr int FIELD_LINES = 280;
+constexpr int FIELD_COMPOSED_LINES = 260; // lines 260-279 are always black
 
 // The finished field, 0xAARRGGBB with alpha 0xFF.
 extern uint32_t field_picture[FIELD_LINES * FIELD_WIDTH];
-// Fields rendered since start.
+// Fields rendered since start; numbers the fields in the debug log.
 extern int rendered_fields;
+
+// Where a channel's line program stands.
+struct ChannelProgram {
+    int lct = -1;       // current LCT, -1: none (no program, or halted)
+    int row = 0;        // row executed on the next line
+    bool ended = false; // ran off its LCT this field: the plane is transparent until the field ends
+};
+
+// The renderer's per-field state, rebuilt at every field start.
+struct RenderState {
+    ChannelProgram channel[DISPLAY_CHANNELS];
+    bool in_lct = false;     // the instruction being executed comes from an LCT row
+    int interrupt_count = 0; // interrupt instructions executed in this field
+};
+extern RenderState render_state;
 
 // Renders one field; returns the number of display-control interrupt
 // instructions executed in it.

@@ -1,0 +1,3 @@
+#include "video/display_regs.h"
+
+DisplayRegisters display_regs;
