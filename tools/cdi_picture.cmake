@@ -16,3 +16,8 @@ function(cdi_picture_link_tests)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL cdi_picture_link_tests)
+
+# cdi_paint: the procedural pictures of the guest discs (test strips, the
+# test colour table, the demo's landscape) as PPM files for cdi_picture.
+add_executable(cdi_paint ${CMAKE_CURRENT_LIST_DIR}/cdi_paint.cpp)
+set_target_properties(cdi_paint PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -11,6 +11,12 @@
 //                     0, or 128 with --channel b); the plane bytes count from it
 //   --channel a|b     the channel whose display program loads the palette or
 //                     the DYUV start values (default a)
+//   --palette FILE    take the palette from the pixels of the picture FILE
+//                     (a colour table, entry n at pixel n), from pixel
+//                     --first-entry on, instead of building one
+//   --transparent RRGGBB
+//                     pixels of this colour count as transparent (the
+//                     RGB555 transparency bit; PNG alpha below 128 does too)
 // Output files, all big-endian where a value has several bytes:
 //   clut8, clut7, clut4  OUTPUT: the plane bytes, line after line (one byte
 //                        per pixel; clut4 two pixels per byte, left one high)
@@ -46,6 +52,8 @@ struct Options {
     int colours = 0; // 0: as many as the coding holds
     int first_entry = -1;
     int channel = 0;
+    const char* palette = nullptr;
+    long transparent = -1; // 0xRRGGBB, -1 = none
     const char* input = nullptr;
     const char* output = nullptr;
 };
@@ -54,7 +62,8 @@ int usage(const char* message)
 {
     std::fprintf(stderr, "cdi_picture: %s\n", message);
     std::fprintf(stderr, "usage: cdi_picture [--coding clut8|clut7|clut4|rgb555|dyuv] [--rle] [--colours N]\n"
-                         "                   [--first-entry N] [--channel a|b] INPUT OUTPUT\n");
+                         "                   [--first-entry N] [--channel a|b] [--palette FILE]\n"
+                         "                   [--transparent RRGGBB] INPUT OUTPUT\n");
     return 2;
 }
 
@@ -116,6 +125,15 @@ int parse_options(int argc, char** argv, Options& options)
             if (std::strcmp(value, "a") != 0 && std::strcmp(value, "b") != 0)
                 return usage("--channel needs a or b");
             options.channel = value[0] == 'a' ? 0 : 1;
+        } else if (std::strcmp(argument, "--palette") == 0) {
+            if (!has_value)
+                return usage("--palette needs a picture file");
+            options.palette = argv[++i];
+        } else if (std::strcmp(argument, "--transparent") == 0) {
+            int colour = 0;
+            if (!has_value || !parse_number((std::string("0x") + argv[++i]).c_str(), 0, 0xFFFFFF, colour))
+                return usage("--transparent needs a colour RRGGBB");
+            options.transparent = colour;
         } else if (argument[0] == '-' && argument[1] == '-') {
             return usage((std::string("unknown option ") + argument).c_str());
         } else {
@@ -180,7 +198,19 @@ int convert_clut(const Options& options, const picture::Picture& source)
     if (options.coding == Coding::CLUT4 && source.width % 2 != 0)
         return fail("clut4 pictures have an even width");
 
-    std::vector<uint32_t> palette = picture::palette_build(source, colours);
+    std::vector<uint32_t> palette;
+    if (options.palette) {
+        picture::Picture table;
+        std::string error;
+        if (!picture::picture_read_file(options.palette, table, error))
+            return fail(std::string(options.palette) + ": " + error);
+        palette = picture::palette_take(table, first_entry, colours);
+        if (palette.empty())
+            return fail(std::string(options.palette) + " has no colour at entry " +
+                        std::to_string(first_entry));
+    } else {
+        palette = picture::palette_build(source, colours);
+    }
     // A plane byte selects an entry within the coding's span of the table.
     int mask = capacity - 1;
     int last_entry = first_entry + int(palette.size()) - 1;
@@ -238,6 +268,10 @@ int main(int argc, char** argv)
     std::string error;
     if (!picture::picture_read_file(options.input, source, error))
         return fail(std::string(options.input) + ": " + error);
+    for (uint32_t& pixel : source.pixels) {
+        if (long(pixel & 0xFFFFFF) == options.transparent)
+            pixel &= 0xFFFFFF;
+    }
     switch (options.coding) {
     case Coding::DYUV:
         return convert_dyuv(options, source);

@@ -576,6 +576,14 @@ std::vector<uint32_t> palette_build(const Picture& picture, int max_colours)
     return palette;
 }
 
+std::vector<uint32_t> palette_take(const Picture& colours, int first, int count)
+{
+    std::vector<uint32_t> palette;
+    for (size_t i = size_t(first); i < colours.pixels.size() && int(palette.size()) < count; ++i)
+        palette.push_back(clut_colour(colours.pixels[i]));
+    return palette;
+}
+
 std::vector<uint8_t> palette_map(const Picture& picture, const std::vector<uint32_t>& palette)
 {
     std::unordered_map<uint32_t, uint8_t> nearest;

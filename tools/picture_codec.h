@@ -40,6 +40,9 @@ uint8_t displayed_level(uint8_t stored);
 // the two low bits of every component clear, as the colour table keeps
 // them): the picture's own colours when they fit, else a median cut.
 std::vector<uint32_t> palette_build(const Picture& picture, int max_colours);
+// A given palette: the video-level colours of `count` pixels of `colours`
+// from pixel `first` on (fewer where the picture ends).
+std::vector<uint32_t> palette_take(const Picture& colours, int first, int count);
 // The index of the nearest palette colour for every pixel.
 std::vector<uint8_t> palette_map(const Picture& picture, const std::vector<uint32_t>& palette);
 // Display-control instructions that load `palette` into the colour table from

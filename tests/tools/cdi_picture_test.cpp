@@ -323,7 +323,8 @@ TEST(PicturePalette, KeepsFewColoursAndCutsMany)
         uint32_t colour = palette[indexes[i]];
         uint32_t displayed =
             uint32_t(shown(int(colour >> 16))) << 16 | uint32_t(shown(int(colour >> 8 & 0xFF))) << 8;
-        ASSERT_LE(channel_distance(displayed, many.pixels[i] & 0xFFFFFF), 36) << i; // half a cell of 64 levels
+        ASSERT_LE(channel_distance(displayed, many.pixels[i] & 0xFFFFFF), 36)
+            << i; // half a cell of 64 levels
     }
 }
 
@@ -574,6 +575,27 @@ TEST_F(CdiPicture, WritesEachCodingsFiles)
     std::vector<uint8_t> starts = read_bytes(dir / "dy.start");
     EXPECT_EQ(starts[0], 0xCB);
     EXPECT_EQ(be32(read_bytes(dir / "p8.clut").data()), 0xC3000000u);
+}
+
+// A colour table given as a picture: entry n is pixel n, and the plane bytes
+// name the entries of the table itself.
+TEST_F(CdiPicture, TakesAGivenPaletteAndATransparentColour)
+{
+    write_ppm("table.ppm", 4, 1, [](int x, int) -> uint32_t { return uint32_t(x) * 0x304050u; });
+    write_ppm("in.ppm", 4, 1, [](int x, int) -> uint32_t { return x < 2 ? 0x6080A0u : 0x90C0F0u; });
+    ASSERT_EQ(run("cdi_picture", "--coding clut7 --palette table.ppm --first-entry 1 in.ppm p"), 0) << errors;
+    EXPECT_EQ(read_bytes(dir / "p"), (std::vector<uint8_t>{2, 2, 3, 3}));
+    std::vector<uint8_t> loads = read_bytes(dir / "p.clut");
+    ASSERT_EQ(loads.size(), 4u * 4);
+    EXPECT_EQ(be32(&loads[0]), 0xC3000000u);
+    EXPECT_EQ(be32(&loads[4]) >> 24, 0x81u); // entry 1 = pixel 1 of the table
+    EXPECT_EQ(be32(&loads[12]) >> 24, 0x83u);
+
+    ASSERT_EQ(run("cdi_picture", "--coding rgb555 --transparent 90C0F0 in.ppm rgb"), 0) << errors;
+    std::vector<uint8_t> high = read_bytes(dir / "rgb.a");
+    ASSERT_EQ(high.size(), 4u);
+    EXPECT_EQ(high[1] & 0x80, 0);
+    EXPECT_EQ(high[2] & 0x80, 0x80);
 }
 
 TEST_F(CdiPicture, RefusesBadRequests)
