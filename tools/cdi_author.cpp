@@ -41,6 +41,28 @@
 //     sectors COUNT FILE CHANNEL SUBMODE CODING SOURCE [OFFSET]
 //                        COUNT such sectors, each taking the payload that
 //                        follows the previous one's in SOURCE
+//     interleave EVERY FILE CHANNEL CODING SOURCE [fill CHANNEL SUBMODE SOURCE]
+//                [last SUBMODE]
+//                        a sound stream interleaved with other sectors. Each
+//                        2324 bytes of SOURCE (the Form 2 audio sector
+//                        payloads that adpcm_encode writes) become one audio
+//                        sector (file FILE, channel CHANNEL, submode
+//                        audio+form2+rt, coding CODING), one every EVERY
+//                        sectors, starting with one; the EVERY - 1 sectors
+//                        after each are fill sectors (file FILE, the fill
+//                        CHANNEL and SUBMODE, coding 0), whose payloads follow
+//                        each other in the fill SOURCE (or are zeros when it
+//                        is `zero`). Without `fill` they are empty Form 2
+//                        sectors (submode form2+rt) on CHANNEL, which a play
+//                        routes nowhere. `last` adds SUBMODE bits to the
+//                        block's last sector, e.g. `last eor+eof`. The block
+//                        holds EVERY sectors per audio sector; at 75 sectors
+//                        a second the sound keeps pace with the play when
+//                        EVERY is 2 for 8-bit stereo at 37 800 Hz; 4 for 4-bit
+//                        stereo at 37 800 Hz and 8-bit mono at 37 800 Hz or
+//                        stereo at 18 900 Hz; 8 for 4-bit mono at 37 800 Hz,
+//                        4-bit stereo at 18 900 Hz and 8-bit mono at 18 900 Hz;
+//                        16 for 4-bit mono at 18 900 Hz.
 //   end
 //   rawrecord LENGTH LBN SIZE NAME [NAME_LENGTH]
 //                        a directory record written as given, for images that
@@ -72,6 +94,9 @@
 //     sectors 4 1 1 video+form2+rt 0 zero
 //     sector 1 0 audio+form2+rt+eor+eof 0 sound.raw 0
 //   end
+//   rtfile music
+//     interleave 4 1 0 0x01 music.xa fill 1 data+form2+rt picture.raw last eor+eof
+//   end
 
 #include <cstdint>
 #include <cstdio>
@@ -96,8 +121,10 @@ constexpr uint32_t PATH_TABLE_BYTES = 10;
 constexpr uint32_t MAX_NAME_LENGTH = 200; // keeps every record under 256 bytes
 
 constexpr uint8_t SUBMODE_EOR = 0x01;
+constexpr uint8_t SUBMODE_AUDIO = 0x04;
 constexpr uint8_t SUBMODE_DATA = 0x08;
 constexpr uint8_t SUBMODE_FORM2 = 0x20;
+constexpr uint8_t SUBMODE_REALTIME = 0x40;
 constexpr uint8_t SUBMODE_EOF = 0x80;
 
 // ---------------------------------------------------------------------------
@@ -513,6 +540,94 @@ bool parse_sector_words(ParseContext& context, const std::vector<std::string>& w
     return true;
 }
 
+// The fill sectors of an `interleave` statement.
+struct FillStream {
+    uint8_t channel = 0;
+    uint8_t submode = SUBMODE_FORM2 | SUBMODE_REALTIME;
+    std::string source_path; // cache key; empty: zero payload
+    uint64_t next_offset = 0;
+};
+
+// The optional `fill CHANNEL SUBMODE SOURCE` and `last SUBMODE` parts of an
+// `interleave` statement, from `words[first]` on.
+bool parse_interleave_options(ParseContext& context, const std::vector<std::string>& words, size_t first,
+                              FillStream* fill, uint8_t* last_bits)
+{
+    for (size_t at = first; at < words.size();) {
+        if (words[at] == "fill" && at + 3 < words.size()) {
+            uint64_t channel;
+            if (!parse_number_word(context, words[at + 1], 255, "channel", &channel) ||
+                !parse_submode(context, words[at + 2], &fill->submode)) {
+                return false;
+            }
+            fill->channel = static_cast<uint8_t>(channel);
+            fill->source_path.clear();
+            if (words[at + 3] != "zero" && !load_input(context, words[at + 3], &fill->source_path)) {
+                return false;
+            }
+            at += 4;
+        } else if (words[at] == "last" && at + 1 < words.size()) {
+            if (!parse_submode(context, words[at + 1], last_bits)) {
+                return false;
+            }
+            at += 2;
+        } else {
+            return report(context, "expected: interleave EVERY FILE CHANNEL CODING SOURCE "
+                                   "[fill CHANNEL SUBMODE SOURCE] [last SUBMODE]");
+        }
+    }
+    return true;
+}
+
+// `interleave EVERY FILE CHANNEL CODING SOURCE [fill ...] [last ...]`: the
+// audio sectors of SOURCE, one every EVERY sectors, with fill sectors between.
+bool parse_interleave_line(ParseContext& context, const std::vector<std::string>& words, DiscEntry* entry)
+{
+    uint64_t every, file_number, channel, coding;
+    if (!check_word_count(context, words, 6, 12,
+                          "interleave EVERY FILE CHANNEL CODING SOURCE "
+                          "[fill CHANNEL SUBMODE SOURCE] [last SUBMODE]") ||
+        !parse_number_word(context, words[1], 75, "interval", &every) ||
+        !parse_number_word(context, words[2], 255, "file number", &file_number) ||
+        !parse_number_word(context, words[3], 255, "channel", &channel) ||
+        !parse_number_word(context, words[4], 255, "coding", &coding)) {
+        return false;
+    }
+    if (every == 0) {
+        return report(context, "bad interval '0' (one audio sector every 1 to 75 sectors)");
+    }
+    std::string audio_path;
+    const std::vector<uint8_t>* audio = load_input(context, words[5], &audio_path);
+    if (!audio) {
+        return false;
+    }
+    FillStream fill;
+    fill.channel = static_cast<uint8_t>(channel);
+    uint8_t last_bits = 0;
+    if (!parse_interleave_options(context, words, 6, &fill, &last_bits)) {
+        return false;
+    }
+    uint64_t audio_sectors = (audio->size() + FORM2_PAYLOAD_BYTES - 1) / FORM2_PAYLOAD_BYTES;
+    if (audio_sectors == 0) {
+        return report(context, "'" + words[5] + "' holds no audio sector");
+    }
+    uint8_t file = static_cast<uint8_t>(file_number);
+    for (uint64_t i = 0; i < audio_sectors; ++i) {
+        entry->sectors.push_back(
+            SourceSector{{file, static_cast<uint8_t>(channel),
+                          SUBMODE_AUDIO | SUBMODE_FORM2 | SUBMODE_REALTIME, static_cast<uint8_t>(coding)},
+                         audio_path,
+                         i * FORM2_PAYLOAD_BYTES});
+        for (uint64_t k = 1; k < every; ++k) {
+            entry->sectors.push_back(
+                SourceSector{{file, fill.channel, fill.submode, 0}, fill.source_path, fill.next_offset});
+            fill.next_offset += payload_bytes_for(fill.submode);
+        }
+    }
+    entry->sectors.back().subheader[2] |= last_bits;
+    return true;
+}
+
 bool parse_realtime_line(ParseContext& context, const std::vector<std::string>& words, DiscEntry* entry)
 {
     if (words[0] == "sector") {
@@ -528,7 +643,10 @@ bool parse_realtime_line(ParseContext& context, const std::vector<std::string>& 
                parse_sector_words(context, std::vector<std::string>(words.begin() + 2, words.end()), count,
                                   entry);
     }
-    return report(context, "'" + words[0] + "' inside rtfile (expected sector, sectors or end)");
+    if (words[0] == "interleave") {
+        return parse_interleave_line(context, words, entry);
+    }
+    return report(context, "'" + words[0] + "' inside rtfile (expected sector, sectors, interleave or end)");
 }
 
 bool parse_file_line(ParseContext& context, const std::vector<std::string>& words, Manifest* manifest)
@@ -652,7 +770,7 @@ bool parse_statement(ParseContext& context, const std::vector<std::string>& word
     if (keyword == "truncate") {
         return parse_truncate_line(context, words, manifest);
     }
-    if (keyword == "sector" || keyword == "sectors" || keyword == "end") {
+    if (keyword == "sector" || keyword == "sectors" || keyword == "interleave" || keyword == "end") {
         return report(context, "'" + keyword + "' outside an rtfile");
     }
     return report(context, "unknown statement '" + keyword + "'");

@@ -322,6 +322,72 @@ TEST_F(CdiAuthor, RealTimeSectorsCarryTheirOwnSubheadersAndPayloads)
     }
 }
 
+// An encoded sound stream spread over a real-time file, one audio sector in
+// every EVERY, with the fill sectors' payloads following each other.
+TEST_F(CdiAuthor, InterleavePlacesOneAudioSectorInEveryNWithFillBetween)
+{
+    std::vector<uint8_t> sound = fill_pattern(3 * 2324 - 100); // the last sector is completed with zeros
+    std::vector<uint8_t> picture = fill_pattern(20000);
+    for (size_t i = 0; i < picture.size(); ++i) {
+        picture[i] = static_cast<uint8_t>(picture[i] ^ 0x5A ^ (i >> 8));
+    }
+    write_bytes(dir / "sound.xa", sound);
+    write_bytes(dir / "picture.raw", picture);
+    ASSERT_EQ(author("rtfile movie\n"
+                     "  interleave 3 1 5 0x05 sound.xa fill 2 data+form2+rt picture.raw last eor+eof\n"
+                     "end\n"
+                     "rtfile plain\n"
+                     "  interleave 2 7 4 0x01 sound.xa\n"
+                     "  interleave 1 7 4 0x11 sound.xa last eor\n"
+                     "end\n"),
+              0)
+        << errors;
+    std::vector<DirectoryEntry> entries = read_root_directory(image);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].size, 9 * 2048u);
+    EXPECT_EQ(entries[1].size, 9 * 2048u);
+
+    const size_t ZERO = SIZE_MAX;
+    const struct {
+        const std::vector<uint8_t>* source;
+        uint8_t subheader[4];
+        size_t source_offset; // ZERO: a zero payload
+    } expected[] = {
+        // movie: A F F A F F A F F, the last one ending the record and file
+        {&sound, {1, 5, 0x64, 0x05}, 0},
+        {&picture, {1, 2, 0x68, 0}, 0},
+        {&picture, {1, 2, 0x68, 0}, 2324},
+        {&sound, {1, 5, 0x64, 0x05}, 2324},
+        {&picture, {1, 2, 0x68, 0}, 2 * 2324},
+        {&picture, {1, 2, 0x68, 0}, 3 * 2324},
+        {&sound, {1, 5, 0x64, 0x05}, 2 * 2324},
+        {&picture, {1, 2, 0x68, 0}, 4 * 2324},
+        {&picture, {1, 2, 0xE9, 0}, 5 * 2324},
+        // plain: A E A E A E (empty sectors on the audio channel), then A A A
+        {&sound, {7, 4, 0x64, 0x01}, 0},
+        {nullptr, {7, 4, 0x60, 0}, ZERO},
+        {&sound, {7, 4, 0x64, 0x01}, 2324},
+        {nullptr, {7, 4, 0x60, 0}, ZERO},
+        {&sound, {7, 4, 0x64, 0x01}, 2 * 2324},
+        {nullptr, {7, 4, 0x60, 0}, ZERO},
+        {&sound, {7, 4, 0x64, 0x11}, 0},
+        {&sound, {7, 4, 0x64, 0x11}, 2324},
+        {&sound, {7, 4, 0x65, 0x11}, 2 * 2324},
+    };
+    for (uint32_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        const uint8_t* sector = image.data() + (entries[0].lbn + i) * SECTOR;
+        EXPECT_EQ(sector_problem(sector, entries[0].lbn + i), "");
+        EXPECT_EQ(0, memcmp(sector + 16, expected[i].subheader, 4));
+        for (size_t k = 0; k < 2324; ++k) {
+            size_t at = expected[i].source_offset + k;
+            uint8_t want =
+                expected[i].source && at < expected[i].source->size() ? (*expected[i].source)[at] : 0;
+            ASSERT_EQ(sector[24 + k], want) << "payload byte " << k;
+        }
+    }
+}
+
 TEST_F(CdiAuthor, SeventyFilesRunOnIntoASecondDirectorySector)
 {
     std::string manifest;
@@ -386,10 +452,19 @@ TEST_F(CdiAuthor, RefusesBadManifestsNamingTheLine)
         {"rtfile a\n  sector 1 256 0 0 zero\nend\n", ":2: bad channel '256'"},
         {"rtfile a\n  sector 1 0 0 0 zero\n", ":1: rtfile without 'end'"},
         {"sector 1 0 0 0 zero\n", ":1: 'sector' outside an rtfile"},
+        {"interleave 4 1 0 1 a.xa\n", ":1: 'interleave' outside an rtfile"},
+        {"rtfile a\n  interleave 0 1 0 1 a.xa\nend\n", ":2: bad interval '0'"},
+        {"rtfile a\n  interleave 76 1 0 1 a.xa\nend\n", ":2: bad interval '76'"},
+        {"rtfile a\n  interleave 4 1 0 1 empty.xa\nend\n", ":2: 'empty.xa' holds no audio sector"},
+        {"rtfile a\n  interleave 4 1 0 1 a.xa fill 1 data\nend\n", ":2: expected: interleave EVERY"},
+        {"rtfile a\n  interleave 4 1 0 1 a.xa last\nend\n", ":2: expected: interleave EVERY"},
+        {"rtfile a\n  interleave 4 1 0 1 a.xa fill 1 loud zero\nend\n", ":2: bad submode 'loud'"},
         {"rawrecord 300 1 1 x\n", ":1: bad record length '300'"},
         {"volume\n", ":1: expected: volume NAME"},
         {"fill " + std::string(201, 'a') + " 1\n", ":1: name longer than 200 bytes"},
     };
+    write_bytes(dir / "a.xa", std::vector<uint8_t>(2324, 1));
+    write_bytes(dir / "empty.xa", {});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.manifest);
         std::filesystem::remove(dir / "disc.bin");
