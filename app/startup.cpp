@@ -21,6 +21,7 @@
 #include "machine/memory.h"
 #include "machine/tuning.h"
 #include "video/display_tables.h"
+#include "video/render.h"
 
 namespace {
 
@@ -79,6 +80,8 @@ void init_machine(const RunOptions& options)
         process_set_launcher_state(options.launcher_state_offset, options.launcher_state_value);
     kernel_reset();
     video_reset();
+    video_options.fix_crossfade = options.cosmetic_fixes;
+    video_options.debug_field = options.debug_field;
 }
 
 } // namespace

@@ -35,6 +35,8 @@ struct DisplayRegisters {
     // field (0: none yet), and whether the latest LCT load went below it.
     uint32_t lct_vsr_ref[2] = {};
     uint8_t vsr_went_back[2] = {};
+
+    bool operator==(const DisplayRegisters&) const = default;
 };
 extern DisplayRegisters display_regs;
 
@@ -44,3 +46,6 @@ inline uint32_t clut_load_bank(int channel)
     return channel == 0 ? display_regs.clut_bank[0] : 2 + display_regs.clut_bank[1];
 }
 
+// Executes one display control instruction for channel 0 (A) or 1 (B).
+// Returns true when the table or row goes on with its next instruction.
+bool execute_dci(int channel, uint32_t instruction);

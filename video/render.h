@@ -31,6 +31,18 @@ struct RenderState {
 };
 extern RenderState render_state;
 
+// How the host wants fields rendered; set at start-up and by the run driver,
+// not part of the emulated machine.
+struct VideoOptions {
+    int debug_field = -1;      // --debug-field: field whose programs and lines are logged; -1 none
+    bool fix_crossfade = true; // hide the warp crossfade's panel noise (off with --accurate)
+    // Fields numbered below this run their display programs (interrupts,
+    // registers, display starts) but have no pixels composed: nobody looks
+    // at them. 0 composes every field.
+    int compose_from_field = 0;
+};
+extern VideoOptions video_options;
+
 // Renders one field; returns the number of display-control interrupt
 // instructions executed in it.
 int render_field();

@@ -40,7 +40,9 @@ class VideoTest : public ServicesTest {
     {
         ServicesTest::SetUp();
         device_tuning = DeviceTuning{};
+        video_options = VideoOptions{};
         video_reset();
+        rendered_fields = 0;
         start("video_user");
     }
 
@@ -72,6 +74,43 @@ class VideoTest : public ServicesTest {
         EXPECT_EQ(dc(0x06, {.d4 = lines}, &id), 0);
         return int(id);
     }
+
+    // An FCT holding `instructions`, its line program starting at `lct` row `row`.
+    static int make_fct(const std::vector<uint32_t>& instructions, int lct = -1, int row = 0)
+    {
+        int id = create_fct(uint32_t(instructions.size()));
+        for (size_t i = 0; i < instructions.size(); ++i)
+            EXPECT_EQ(dc(0x04, {.d3 = uint32_t(id), .d4 = uint32_t(i), .d5 = instructions[i]}), 0);
+        if (lct >= 0) {
+            EXPECT_EQ(dc(0x0C, {.d3 = uint32_t(id), .d4 = uint32_t(lct), .d5 = uint32_t(2 * row)}), 0);
+        }
+        return id;
+    }
+    // An LCT of `rows` rows of no-ops.
+    static int make_lct(int rows) { return create_lct(uint32_t(2 * rows)); }
+    static void set_row(int lct, int row, const std::vector<uint32_t>& instructions)
+    {
+        for (size_t column = 0; column < instructions.size(); ++column)
+            EXPECT_EQ(dc(0x0A, {.d3 = uint32_t(lct),
+                                .d4 = uint32_t(2 * row),
+                                .d5 = uint32_t(column),
+                                .d6 = instructions[column]}),
+                      0);
+    }
+    static void link_row(int lct, int row, int target_lct, int target_row)
+    {
+        EXPECT_EQ(dc(0x0D, {.d3 = uint32_t(lct),
+                            .d4 = uint32_t(2 * row),
+                            .d5 = uint32_t(target_lct),
+                            .d6 = uint32_t(2 * target_row)}),
+                  0);
+    }
+    static void execute(int fct_a, int fct_b = -1)
+    {
+        EXPECT_EQ(dc(0x0E, {.d3 = uint32_t(fct_a), .d4 = uint32_t(fct_b)}), 0);
+    }
+
+    static uint32_t pixel(int x, int y) { return field_picture[y * FIELD_WIDTH + x]; }
 
     static void put_words(uint32_t address, const std::vector<uint32_t>& words)
     {
