@@ -90,8 +90,8 @@ bool coding_for(const PcmStream& stream, int bits, uint8_t* coding)
         return fail("the WAV file's rate is " + std::to_string(stream.rate) + " Hz (37800 or 18900 needed)");
     }
     *coding = static_cast<uint8_t>((stream.channels == 2 ? ADPCM_CODING_STEREO : 0) |
-                                   (stream.rate == 18900 ? ADPCM_CODING_18900 : 0) |
-                                   (bits == 8 ? ADPCM_CODING_8BIT : 0));
+                                   (stream.rate == 18900 ? ADPCM_CODING_HALF_RATE : 0) |
+                                   (bits == 8 ? ADPCM_CODING_8_BIT : 0));
     return true;
 }
 

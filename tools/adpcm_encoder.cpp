@@ -21,7 +21,7 @@ struct UnitLayout {
 
 UnitLayout layout_for(uint8_t coding)
 {
-    bool eight_bit = coding & ADPCM_CODING_8BIT;
+    bool eight_bit = coding & ADPCM_CODING_8_BIT;
     return UnitLayout{eight_bit ? 4 : 8, (coding & ADPCM_CODING_STEREO) ? 2 : 1, eight_bit ? 8 : 12,
                       eight_bit ? -128 : -8, eight_bit ? 127 : 7};
 }
@@ -119,12 +119,6 @@ void store_parameters(const UnitLayout& layout, const uint8_t* parameters, uint8
 
 } // namespace
 
-size_t adpcm_group_frames(uint8_t coding)
-{
-    UnitLayout layout = layout_for(coding);
-    return static_cast<size_t>(layout.units * UNIT_SAMPLES / layout.channels);
-}
-
 void adpcm_encode_group(AdpcmEncoderState* state, uint8_t coding, const int16_t* frames, uint8_t group[128],
                         int16_t* decoded, AdpcmUnitChoice* choices)
 {
@@ -195,12 +189,12 @@ std::vector<uint8_t> adpcm_encode_groups(uint8_t coding, const int16_t* frames, 
 
 std::vector<uint8_t> adpcm_encode_sectors(uint8_t coding, const int16_t* frames, size_t frame_count)
 {
-    size_t sector_frames = adpcm_group_frames(coding) * ADPCM_GROUPS_PER_SECTOR;
+    size_t sector_frames = adpcm_group_frames(coding) * ADPCM_SECTOR_GROUPS;
     size_t sector_count = (frame_count + sector_frames - 1) / sector_frames;
     std::vector<uint8_t> payloads(sector_count * ADPCM_SECTOR_PAYLOAD_BYTES, 0);
     AdpcmEncoderState state;
     for (size_t s = 0; s < sector_count; ++s) {
-        encode_groups_into(&state, coding, frames, frame_count, s * sector_frames, ADPCM_GROUPS_PER_SECTOR,
+        encode_groups_into(&state, coding, frames, frame_count, s * sector_frames, ADPCM_SECTOR_GROUPS,
                            payloads.data() + s * ADPCM_SECTOR_PAYLOAD_BYTES);
     }
     return payloads;

@@ -8,16 +8,12 @@
 // frame in mono, left then right in stereo.
 #pragma once
 
+#include "audio/adpcm.h" // the coding bits, the group layout and adpcm_group_frames
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-constexpr uint8_t ADPCM_CODING_STEREO = 0x01;
-constexpr uint8_t ADPCM_CODING_18900 = 0x04;
-constexpr uint8_t ADPCM_CODING_8BIT = 0x10;
-
-constexpr size_t ADPCM_GROUP_BYTES = 128;
-constexpr size_t ADPCM_GROUPS_PER_SECTOR = 18;
 constexpr size_t ADPCM_SECTOR_PAYLOAD_BYTES = 2324; // a Form 2 payload: 18 groups and 20 zero bytes
 
 // What the decoder will hold for each channel (left, right) after the groups
@@ -34,10 +30,6 @@ struct AdpcmUnitChoice {
     int range = 0;  // 0-12 (4-bit) or 0-8 (8-bit)
     int64_t squared_error = 0;
 };
-
-// Frames of one sound group: 224 (4-bit mono), 112 (4-bit stereo, 8-bit
-// mono) or 56 (8-bit stereo).
-size_t adpcm_group_frames(uint8_t coding);
 
 // Encodes one group from `group_frames` frames at `frames`. Each unit gets the
 // filter and range that reproduce its samples with the least squared error,

@@ -2,6 +2,7 @@
 # adpcm_encode that puts sound on our discs, and music_synth that composes the
 # demo disc's music and effect.
 add_library(adpcm_encoder STATIC ${CMAKE_CURRENT_LIST_DIR}/adpcm_encoder.cpp)
+target_link_libraries(adpcm_encoder PUBLIC vantrel_core) # the decoder's group layout
 target_include_directories(adpcm_encoder PUBLIC ${CMAKE_SOURCE_DIR})
 add_executable(adpcm_encode ${CMAKE_CURRENT_LIST_DIR}/adpcm_encode.cpp)
 target_link_libraries(adpcm_encode PRIVATE adpcm_encoder)

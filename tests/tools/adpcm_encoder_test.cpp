@@ -12,9 +12,6 @@
 
 namespace {
 
-const int K0[4] = {0, 60, 115, 98};
-const int K1[4] = {0, 0, -52, -55};
-
 const uint8_t ALL_CODINGS[] = {0x00, 0x01, 0x04, 0x05, 0x10, 0x11, 0x14, 0x15};
 
 int channels_of(uint8_t coding)
@@ -26,7 +23,7 @@ int channels_of(uint8_t coding)
 // swell, so that every unit meets another level.
 std::vector<int16_t> tone(uint8_t coding, size_t frames)
 {
-    double rate = (coding & ADPCM_CODING_18900) ? 18900 : 37800;
+    double rate = (coding & ADPCM_CODING_HALF_RATE) ? 18900 : 37800;
     std::vector<int16_t> samples;
     for (size_t i = 0; i < frames; ++i) {
         double t = static_cast<double>(i) / rate;
@@ -49,65 +46,77 @@ double snr_db(const std::vector<int16_t>& input, const std::vector<int16_t>& out
     return 10 * std::log10(signal / std::max(noise, 1.0));
 }
 
-TEST(AdpcmEncoder, GroupFramesFollowTheCoding)
+// A group the decoder turns into one filter's response: unit 0 (left or
+// mono) starts with `first_code` at `range` and continues with code 0, so
+// that the filter alone shapes the rest; every other unit is silence (filter
+// 0, the finest range, code 0). Both copies of the parameters are filled in.
+std::vector<uint8_t> crafted_group(uint8_t coding, int filter, int range, int first_code)
 {
-    const size_t expected[] = {224, 112, 224, 112, 112, 56, 112, 56};
-    for (size_t i = 0; i < std::size(ALL_CODINGS); ++i) {
-        EXPECT_EQ(adpcm_group_frames(ALL_CODINGS[i]), expected[i]) << int(ALL_CODINGS[i]);
+    std::vector<uint8_t> group(128, 0);
+    bool eight_bit = coding & ADPCM_CODING_8_BIT;
+    uint8_t silent = eight_bit ? 0x08 : 0x0C;
+    for (int unit = 0; unit < 8; ++unit) {
+        group[4 + unit] = unit == 0 ? static_cast<uint8_t>(filter << 4 | range) : silent;
     }
+    if (eight_bit) {
+        memcpy(&group[8], &group[4], 4);
+    }
+    memcpy(&group[0], &group[4], 4);
+    memcpy(&group[12], &group[8], 4);
+    group[16] = static_cast<uint8_t>(eight_bit ? first_code : first_code & 0x0F);
+    return group;
 }
 
-// Units whose samples one filter and range reproduce exactly: a first value,
-// then what the filter predicts with every further code 0. The encoder must
-// find that filter, and the finest range whose codes reach the first value.
-TEST(AdpcmEncoder, CraftedUnitsGetTheFilterAndRangeThatReproduceThem)
+// Encoding what the decoder made of a crafted group gives the group back:
+// the filter that shapes it, and the finest range whose codes reach its
+// first value (one step finer, the first code would be out of reach).
+TEST(AdpcmEncoder, EncodingADecodedFilterResponseGivesBackItsGroup)
 {
     const struct {
         uint8_t coding;
         int filter;
-        int first;
         int range;
+        int first_code;
     } cases[] = {
-        {0x00, 0, 0, 12},     // silence: filter 0, the finest step
-        {0x00, 0, -32768, 0}, // -8 << 12: the coarsest step
-        {0x00, 0, 7, 12},     // 7 with step 1
-        {0x00, 1, 4096, 2},   // 4 << 10 (8 << 9 is out of reach)
-        {0x01, 2, 2048, 3},   // 4 << 9
-        {0x05, 3, -1536, 4},  // -6 << 8
-        {0x10, 2, 2048, 3},   // 8-bit: 64 << 5
-        {0x11, 1, -32768, 0}, // 8-bit: -128 << 8
-        {0x14, 3, -3072, 3},  // 8-bit: -96 << 5
+        {0x00, 0, 12, 0},   // silence: filter 0 with the finest step
+        {0x00, 0, 12, 7},   // 7
+        {0x00, 0, 0, -8},   // -32768
+        {0x00, 1, 2, 4},    // 4096 decaying
+        {0x01, 2, 3, 4},    // 2048 ringing
+        {0x05, 3, 4, -6},   // -1536
+        {0x10, 2, 3, 64},   // 8-bit 2048
+        {0x11, 1, 0, -128}, // 8-bit -32768
+        {0x14, 3, 3, -96},  // 8-bit -3072
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()
-                     << "coding " << int(c.coding) << " filter " << c.filter << " first " << c.first);
+                     << "coding " << int(c.coding) << " filter " << c.filter << " range " << c.range);
+        std::vector<uint8_t> crafted = crafted_group(c.coding, c.filter, c.range, c.first_code);
+        adpcm_state decoder_state;
+        adpcm_reset(decoder_state);
+        int16_t decoded[2 * 224];
+        uint32_t frames = adpcm_decode_group(decoder_state, crafted.data(), c.coding, decoded);
         int channels = channels_of(c.coding);
-        std::vector<int16_t> frames(adpcm_group_frames(c.coding) * channels, 0);
-        // Unit 0 holds the first 28 samples of the left (or only) channel.
-        int s1 = c.first, s2 = 0;
-        frames[0] = static_cast<int16_t>(c.first);
-        for (int k = 1; k < 28; ++k) {
-            int next = (K0[c.filter] * s1 + K1[c.filter] * s2 + 32) >> 6;
-            frames[k * channels] = static_cast<int16_t>(next);
-            s2 = s1;
-            s1 = next;
+        std::vector<int16_t> input;
+        for (uint32_t i = 0; i < frames; ++i) {
+            for (int side = 0; side < channels; ++side) {
+                input.push_back(decoded[2 * i + side]);
+            }
         }
+
         AdpcmEncoderState state;
         uint8_t group[128];
-        std::vector<int16_t> decoded(frames.size());
         AdpcmUnitChoice choices[8];
-        adpcm_encode_group(&state, c.coding, frames.data(), group, decoded.data(), choices);
+        adpcm_encode_group(&state, c.coding, input.data(), group, nullptr, choices);
         EXPECT_EQ(choices[0].filter, c.filter);
         EXPECT_EQ(choices[0].range, c.range);
         EXPECT_EQ(choices[0].squared_error, 0);
-        EXPECT_EQ(group[4], c.filter << 4 | c.range); // unit 0's parameters
-        for (int k = 0; k < 28; ++k) {
-            ASSERT_EQ(decoded[k * channels], frames[k * channels]) << "sample " << k;
+        EXPECT_EQ(std::vector<uint8_t>(group, group + 128), crafted);
+        // The encoder's state is the decoder's after the group.
+        for (int side = 0; side < 2; ++side) {
+            EXPECT_EQ(state.s1[side], decoder_state.s1[side]);
+            EXPECT_EQ(state.s2[side], decoder_state.s2[side]);
         }
-        // The state is the decoder's after the whole group.
-        size_t last = (adpcm_group_frames(c.coding) - 1) * channels;
-        EXPECT_EQ(state.s1[0], decoded[last]);
-        EXPECT_EQ(state.s2[0], decoded[last - channels]);
     }
 }
 
@@ -137,23 +146,38 @@ TEST(AdpcmEncoder, SectorsHoldEighteenGroupsWithAgreeingParameterCopies)
     }
 }
 
-// The encoder's own idea of the decoded sound stays close to the input in
-// every mode, and holds its state from group to group.
-TEST(AdpcmEncoder, ToneComesBackCloseToTheInput)
+// Through the player's decoder the sound comes back exactly as the encoder
+// predicted it, group after group with the state carried on, and close to
+// the input in every mode.
+TEST(AdpcmEncoder, ToneComesBackThroughTheDecoderCloseToTheInput)
 {
     for (uint8_t coding : ALL_CODINGS) {
         SCOPED_TRACE(int(coding));
+        int channels = channels_of(coding);
         size_t group_frames = adpcm_group_frames(coding);
-        size_t frames = group_frames * 100;
-        std::vector<int16_t> input = tone(coding, frames);
-        std::vector<int16_t> output(input.size());
+        std::vector<int16_t> input = tone(coding, group_frames * 100);
+        std::vector<int16_t> predicted(input.size());
+        std::vector<int16_t> played;
         AdpcmEncoderState state;
+        adpcm_state decoder_state;
+        adpcm_reset(decoder_state);
         uint8_t group[128];
-        size_t step = group_frames * channels_of(coding);
-        for (size_t at = 0; at < input.size(); at += step) {
-            adpcm_encode_group(&state, coding, input.data() + at, group, output.data() + at);
+        int16_t decoded[2 * 224];
+        for (size_t at = 0; at < input.size(); at += group_frames * channels) {
+            adpcm_encode_group(&state, coding, input.data() + at, group, predicted.data() + at);
+            uint32_t frames = adpcm_decode_group(decoder_state, group, coding, decoded);
+            ASSERT_EQ(frames, group_frames);
+            for (uint32_t i = 0; i < frames; ++i) {
+                for (int side = 0; side < channels; ++side) {
+                    played.push_back(decoded[2 * i + side]);
+                }
+                if (channels == 1) {
+                    ASSERT_EQ(decoded[2 * i], decoded[2 * i + 1]);
+                }
+            }
         }
-        EXPECT_GT(snr_db(input, output), (coding & ADPCM_CODING_8BIT) ? 65 : 40);
+        ASSERT_EQ(played, predicted);
+        EXPECT_GT(snr_db(input, played), (coding & ADPCM_CODING_8_BIT) ? 65 : 40);
     }
 }
 
