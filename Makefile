@@ -5,7 +5,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 DEMO_OUT ?= out/demo
-DEMO_SECONDS ?= 5
+DEMO_SECONDS ?= 11
 
 .PHONY: all setup build test demo clean
 

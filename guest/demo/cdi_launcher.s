@@ -1,8 +1,8 @@
-| The demo disc's boot module. It greets on the terminal, starts three
-| children (demo_clock with a tick count as its parameter, demo_reader that
-| copies a text file of the disc to the terminal, demo_saver that counts the
-| runs in NVRAM), waits for all and reports their exit statuses, then exits
-| with status 0.
+| The demo disc's boot module. It greets on the terminal, starts four
+| children (demo_picture that shows the picture for ten seconds, demo_clock
+| with a tick count as its parameter, demo_reader that copies a text file of
+| the disc to the terminal, demo_saver that counts the runs in NVRAM), waits
+| for all and reports their exit statuses, then exits with status 0.
 
         .include "os9.inc"
 
@@ -12,6 +12,11 @@
 entry:
         lea     greeting(%pc),%a0
         bsr     write_text
+
+        lea     picture_name(%pc),%a0           | fork demo_picture, no parameters
+        lea     no_params(%pc),%a1
+        moveq   #1,%d2
+        bsr     fork_child
 
         lea     clock_name(%pc),%a0             | fork demo_clock "4"
         lea     clock_params(%pc),%a1
@@ -26,7 +31,7 @@ entry:
         moveq   #1,%d2
         bsr     fork_child
 
-        moveq   #3,%d7                          | collect the three children
+        moveq   #4,%d7                          | collect the four children
 collect:
         os9     F_WAIT
         bcs.s   failed
@@ -83,10 +88,11 @@ write_bytes:
         os9     I_WRITLN
         rts
 
-greeting:       .asciz  "Vantrel demo disc: the launcher starts three processes\r"
+greeting:       .asciz  "Vantrel demo disc: the launcher starts four processes\r"
 clock_name:     .asciz  "demo_clock"
 reader_name:    .asciz  "demo_reader"
 saver_name:     .asciz  "demo_saver"
+picture_name:   .asciz  "demo_picture"
 clock_params:   .byte   '4', 13
 no_params:      .byte   13
 finished:       .asciz  "launcher: a child finished with status "

@@ -42,7 +42,7 @@ TEST_F(Headless, UnreadableDiscExitsWithOne)
 
 std::string demo_output(int run_number)
 {
-    return "Vantrel demo disc: the launcher starts three processes\n"
+    return "Vantrel demo disc: the launcher starts four processes\n"
            "reader: Hello from a text file on the demo disc.\n"
            "reader: Each line ends with a carriage return, as OS-9 writes it.\n"
            "saver: run " +
@@ -55,14 +55,15 @@ std::string demo_output(int run_number)
            "clock: tick 3\n"
            "clock: tick 4\n"
            "launcher: a child finished with status 4\n"
+           "launcher: a child finished with status 0\n" // the picture, after field 500
            "launcher: all children finished, goodbye\n"
-           "run ended (0), 98 fields rendered\n";
+           "run ended (0), 501 fields rendered\n";
 }
 
 TEST_F(Headless, DemoDiscRunsToItsCleanEndAndCountsItsRunsInNvram)
 {
     for (int run_number = 1; run_number <= 2; ++run_number) {
-        ProgramRun result = run(build("vantrel") + " --headless " + DEMO + " --seconds 5 --nvram nvram");
+        ProgramRun result = run(build("vantrel") + " --headless " + DEMO + " --seconds 11 --nvram nvram");
         EXPECT_EQ(result.exit_code, 0);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, demo_output(run_number));
@@ -83,8 +84,8 @@ TEST_F(Headless, OneSecondRendersFiftyFieldsAndEveryTwentyFifthIsSaved)
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"f00001.png", "f00025.png", "f00050.png"}));
-    EXPECT_EQ(trace.rfind("disc: 5 files\n", 0), 0u);
-    EXPECT_NE(trace.find("*** instruction budget exhausted at tick 100; hottest PCs:\n"), std::string::npos);
+    EXPECT_EQ(trace.rfind("disc: 8 files\n", 0), 0u);
+    EXPECT_NE(trace.find("*** instruction budget exhausted at tick 101; hottest PCs:\n"), std::string::npos);
 }
 
 TEST_F(Headless, RunsRepeatThemselves)
