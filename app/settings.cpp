@@ -104,6 +104,10 @@ const char* settings_get(const char* key, const char* fallback)
 
 void settings_set(const char* key, const char* value)
 {
+    // One line holds one entry: a line break in the value (a disc path may
+    // hold one) would cut it and make its rest an entry of its own.
+    if (std::strpbrk(value, "\r\n"))
+        return;
     load();
     SettingsEntry* entry = find_entry(key);
     if (!entry) {

@@ -12,7 +12,7 @@ const char* settings_get(const char* key, const char* fallback);
 
 // Changes the first entry with this key or appends one (not beyond 16
 // entries), then rewrites the file; an unwritable file keeps the change in
-// memory only.
+// memory only. A value holding a line break changes nothing.
 void settings_set(const char* key, const char* value);
 
 // Forgets everything, so the next get or set reads the file again (tests).

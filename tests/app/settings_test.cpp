@@ -85,6 +85,20 @@ TEST_F(SettingsTest, SetAppendsAndDropsUnparsedLines)
     EXPECT_FALSE(std::filesystem::exists(folder / "settings.txt.tmp"));
 }
 
+// A disc path may hold a line break, which one line of the file cannot: it
+// would cut the path and let its rest become an entry of its own.
+TEST_F(SettingsTest, ValueWithLineBreakChangesNothing)
+{
+    write("disc=/games/old.cue\n");
+    for (const char* path : {"/games/new\nfullscreen=1.cue", "/games/new\rfullscreen=1.cue"}) {
+        settings_set("disc", path);
+        EXPECT_STREQ(settings_get("disc", nullptr), "/games/old.cue");
+        EXPECT_EQ(read(), "disc=/games/old.cue\n");
+    }
+    settings_reset();
+    EXPECT_EQ(settings_get("fullscreen", nullptr), nullptr);
+}
+
 TEST_F(SettingsTest, MissingFileGivesDefaultsAndIsReadOnce)
 {
     EXPECT_STREQ(settings_get("planet_pace", "100"), "100");
