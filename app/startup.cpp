@@ -9,6 +9,7 @@
 #include "app/options.h"
 #include "app/run_driver.h"
 #include "app/settings.h"
+#include "input/pointer.h"
 #include "io/disc_fs.h"
 #include "io/disc_image.h"
 #include "io/nvram.h"
@@ -82,6 +83,7 @@ void init_machine(const RunOptions& options)
     video_reset();
     video_options.fix_crossfade = options.cosmetic_fixes;
     video_options.debug_field = options.debug_field;
+    pointer_reset();
 }
 
 } // namespace
