@@ -4,6 +4,7 @@
 
 #include "app/options.h"
 #include "app/png_writer.h"
+#include "input/script.h"
 #include "kernel/scheduler.h"
 #include "machine/log.h"
 #include "video/render.h"
@@ -40,6 +41,7 @@ int run_headless(const RunOptions& options)
     for (;;) {
         if (cycle_count() >= limit)
             return end_run(run_end_report(cycle_count()));
+        input_script_step(double(cycle_count()) / double(options.clock_hz));
         // Recorded input changes will split the field here once replay exists.
         uint64_t target = cycle_count() + cycles_per_field;
         int status = run_until(target);

@@ -10,6 +10,7 @@
 #include "app/run_driver.h"
 #include "app/settings.h"
 #include "input/pointer.h"
+#include "input/script.h"
 #include "io/disc_fs.h"
 #include "io/disc_image.h"
 #include "io/nvram.h"
@@ -93,7 +94,7 @@ int vantrel_main(int argc, char** argv)
     find_data_folder();
 
     static RunOptions options;
-    if (!parse_command_line(argc, argv, options)) {
+    if (!parse_command_line(argc, argv, options, input_script_add)) {
         print_usage();
         return 2;
     }
