@@ -4,6 +4,8 @@
 
 #include "app/options.h"
 #include "app/png_writer.h"
+#include "app/wav_writer.h"
+#include "audio/mixer.h"
 #include "input/script.h"
 #include "kernel/scheduler.h"
 #include "machine/log.h"
@@ -26,6 +28,7 @@ namespace {
 
 int end_run(int status)
 {
+    wav_finish();
     std::fprintf(stderr, "run ended (%d), %d fields rendered\n", status, rendered_fields);
     log_flush();
     return 0;
@@ -46,6 +49,7 @@ int run_headless(const RunOptions& options)
         uint64_t target = cycle_count() + cycles_per_field;
         int status = run_until(target);
         shot_check(shots, rendered_fields);
+        wav_pump(audio_frame_at(cycle_count()));
         if (status != 1)
             return end_run(status);
     }

@@ -9,6 +9,8 @@
 #include "app/options.h"
 #include "app/run_driver.h"
 #include "app/settings.h"
+#include "app/wav_writer.h"
+#include "audio/mixer.h"
 #include "input/pointer.h"
 #include "input/script.h"
 #include "io/disc_fs.h"
@@ -85,6 +87,7 @@ void init_machine(const RunOptions& options)
     video_options.fix_crossfade = options.cosmetic_fixes;
     video_options.debug_field = options.debug_field;
     pointer_reset();
+    audio_reset();
 }
 
 } // namespace
@@ -115,6 +118,10 @@ int vantrel_main(int argc, char** argv)
     choose_nvram_folder(options);
     init_machine(options);
     tuning_read_environment();
+    if (options.wav_path && !wav_open(options.wav_path)) {
+        std::fprintf(stderr, "cannot write %s\n", options.wav_path);
+        return 1;
+    }
 
     if (!boot_process(options.boot_module)) {
         log_flush();

@@ -4,4 +4,13 @@
 
 #include <cstdint>
 
+// Gains applied to the mix: left input to left output (ll), left to right
+// (lr), right to right (rr), right to left (rl).
+struct Attenuation {
+    float ll, lr, rr, rl;
+};
+constexpr Attenuation ATTENUATION_DEFAULT = {1.0f, 0.0f, 1.0f, 0.0f};
+extern Attenuation attenuation;
+
+// Takes effect at the current emulated moment.
 void audio_set_attenuation(uint32_t matrix);

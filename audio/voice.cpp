@@ -1,0 +1,114 @@
+#include "audio/voice.h"
+
+#include "audio/mixer.h"
+#include "machine/memory.h"
+
+SoundVoice sound_voice;
+
+namespace {
+
+// Decodes the next group of the sound into the voice's frame buffer; false
+// when every repetition has been decoded.
+bool decode_next_group()
+{
+    SoundVoice& voice = sound_voice;
+    if (voice.next_group == voice.group_count) {
+        if (voice.loops_left == 0)
+            return false;
+        --voice.loops_left;
+        voice.next_group = 0;
+    }
+    const uint8_t* group = voice.groups + voice.next_group * ADPCM_GROUP_BYTES;
+    voice.frame_count = adpcm_decode_group(voice.adpcm, group, voice.coding, &voice.frames[0][0]);
+    voice.frame_index = 0;
+    ++voice.next_group;
+    return true;
+}
+
+bool is_last_group()
+{
+    return sound_voice.next_group == sound_voice.group_count && sound_voice.loops_left == 0;
+}
+
+// Ends the voice; its callback becomes due.
+void end_voice()
+{
+    sound_voice.active = false;
+    sound_voice.ended = true;
+}
+
+} // namespace
+
+void voice_reset()
+{
+    sound_voice.active = false;
+    sound_voice.ended = false;
+    sound_voice.callback = nullptr;
+    sound_voice.argument = 0;
+}
+
+void voice_report_end()
+{
+    SoundVoice& voice = sound_voice;
+    if (!voice.ended)
+        return;
+    voice.ended = false;
+    voice_done_callback callback = voice.callback;
+    voice.callback = nullptr;
+    if (callback)
+        callback(voice.argument);
+}
+
+void voice_stop()
+{
+    audio_render(audio_now());
+    if (sound_voice.active)
+        end_voice();
+    voice_report_end();
+}
+
+void voice_start(uint32_t address, uint32_t group_count, uint32_t loops, uint8_t coding,
+                 voice_done_callback callback, int argument)
+{
+    voice_stop();
+    SoundVoice& voice = sound_voice;
+    if (group_count == 0 || loops == 0) {
+        // Nothing to play: the sound is over as soon as it began.
+        if (callback)
+            callback(argument);
+        return;
+    }
+    if (group_count > VOICE_GROUPS_MAX)
+        group_count = VOICE_GROUPS_MAX;
+    for (uint32_t i = 0; i < group_count * ADPCM_GROUP_BYTES; ++i)
+        voice.groups[i] = uint8_t(mem_read_byte(address + i));
+    voice.coding = coding;
+    voice.group_count = group_count;
+    voice.loops_left = loops - 1;
+    voice.next_group = 0;
+    voice.divisor = adpcm_rate(coding) == ADPCM_RATE_HALF ? 2 : 1;
+    voice.repeat = 0;
+    voice.frame_count = 0;
+    voice.frame_index = 0;
+    adpcm_reset(voice.adpcm);
+    voice.callback = callback;
+    voice.argument = argument;
+    voice.active = decode_next_group();
+}
+
+bool voice_take(int32_t& left, int32_t& right)
+{
+    SoundVoice& voice = sound_voice;
+    if (!voice.active)
+        return false;
+    left = voice.frames[voice.frame_index][0];
+    right = voice.frames[voice.frame_index][1];
+    if (++voice.repeat < voice.divisor)
+        return true;
+    voice.repeat = 0;
+    if (++voice.frame_index < voice.frame_count)
+        return true;
+    if (is_last_group() || !decode_next_group())
+        end_voice();
+    return true;
+}
