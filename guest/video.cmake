@@ -37,7 +37,7 @@ function(convert_video_picture prefix source)
   set(video_picture_files ${video_picture_files} ${outputs} PARENT_SCOPE)
 endfunction()
 
-foreach(name strip strip-wide rings)
+foreach(name strip strip-wide rings rings-wide landscape)
   paint_video_picture(${name})
 endforeach()
 # The test colour table keeps the name it has on the disc.
@@ -55,9 +55,16 @@ convert_video_picture(strip_clut4b strip-wide OUTPUTS plane .clut
 convert_video_picture(strip_rgb strip OUTPUTS .a .b OPTIONS --coding rgb555)
 convert_video_picture(strip_dyuv strip OUTPUTS plane .start OPTIONS --coding dyuv)
 convert_video_picture(strip_dyuvb strip OUTPUTS plane .start OPTIONS --coding dyuv --channel b)
+convert_video_picture(rings_rl7 rings OUTPUTS plane .clut OPTIONS --coding clut7 --rle ${with_palette})
+convert_video_picture(rings_b rings OUTPUTS plane .clut OPTIONS --coding clut7 --channel b ${with_palette})
+convert_video_picture(rings_rgb rings OUTPUTS .a .b OPTIONS --coding rgb555 --transparent 000000)
+convert_video_picture(rings_rl3 rings-wide OUTPUTS plane .clut OPTIONS --coding clut4 --rle --channel b)
+convert_video_picture(landscape_clut7 landscape OUTPUTS plane .clut OPTIONS --coding clut7)
+convert_video_picture(landscape_dyuv landscape OUTPUTS plane .start OPTIONS --coding dyuv)
+convert_video_picture(landscape_dyuvb landscape OUTPUTS plane .start OPTIONS --coding dyuv --channel b)
 add_custom_target(video_pictures ALL DEPENDS ${video_picture_files})
 
-set(video_guest_programs v_codings)
+set(video_guest_programs v_codings v_files v_mixing v_transparency v_cursor v_crossfade)
 set(video_guest_targets)
 foreach(program ${video_guest_programs})
   add_guest_module(video_${program} NAME ${program} SOURCE video/${program}.s DATA 0x200 STACK 0x400

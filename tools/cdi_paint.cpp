@@ -3,14 +3,16 @@
 // the project.
 //
 // Usage: cdi_paint NAME OUT.ppm
-//   palette     256 x 1: the test discs' colour table. Entries 0-127 are 16
-//               saturated hues (entry % 16) at 8 brightness steps (entry / 16,
-//               brightest first); entries 128-255 the same in pastel.
+//   palette     256 x 1: the test discs' colour table. Entries 0-111 are 16
+//               saturated hues (entry % 16) at 7 brightness steps (entry / 16,
+//               brightest first), 112-127 a grey ramp from black to white;
+//               entries 128-255 the same in pastel.
 //   strip       384 x 26: the hues from left to right, bright at the top and
 //               dark at the bottom, a grey ramp in the first 32 pixels
 //   strip-wide  768 x 26: the same at high resolution
 //   rings       384 x 32: coloured rings and a bar on black, the test discs'
 //               foreground (black is the colour key)
+//   rings-wide  768 x 32: the same at high resolution, each pixel doubled
 //   landscape   384 x 280: the demo disc's background, a mountain lake at
 //               dusk under a starry sky
 // Exit code 0 on success, 1 when the file cannot be written, 2 for a bad
@@ -82,7 +84,12 @@ Canvas paint_palette()
     for (int entry = 0; entry < 256; ++entry) {
         double saturation = entry < 128 ? 1.0 : 0.45;
         int step = (entry & 127) / 16;
-        canvas.pixels.push_back(pack(from_hsv((entry % 16) / 16.0, saturation, 1.0 - step * 0.12)));
+        if (step == 7) {
+            double level = (entry % 16) / 15.0;
+            canvas.pixels.push_back(pack({level, level, level}));
+        } else {
+            canvas.pixels.push_back(pack(from_hsv((entry % 16) / 16.0, saturation, 1.0 - step * 0.12)));
+        }
     }
     return canvas;
 }
@@ -124,6 +131,17 @@ Canvas paint_rings()
         }
     }
     return canvas;
+}
+
+// Each pixel twice, for high-resolution codings.
+Canvas widen(const Canvas& narrow)
+{
+    Canvas wide{narrow.width * 2, narrow.height, {}};
+    for (uint32_t pixel : narrow.pixels) {
+        wide.pixels.push_back(pixel);
+        wide.pixels.push_back(pixel);
+    }
+    return wide;
 }
 
 // ---------------------------------------------------------------------------
@@ -242,7 +260,8 @@ bool write_ppm(const char* path, const Canvas& canvas)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: cdi_paint palette|strip|strip-wide|rings|landscape OUT.ppm\n");
+        std::fprintf(stderr,
+                     "usage: cdi_paint palette|strip|strip-wide|rings|rings-wide|landscape OUT.ppm\n");
         return 2;
     }
     std::string name = argv[1];
@@ -255,6 +274,8 @@ int main(int argc, char** argv)
         canvas = paint_strip(768);
     else if (name == "rings")
         canvas = paint_rings();
+    else if (name == "rings-wide")
+        canvas = widen(paint_rings());
     else if (name == "landscape")
         canvas = paint_landscape();
     else {
