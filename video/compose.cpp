@@ -1,11 +1,561 @@
 #include "video/compose.h"
 
-#include "video/render.h"
+#include <cstdlib>
+#include <cstring>
+
+#include "machine/memory.h"
+#include "video/display_regs.h"
+#include "video/display_tables.h"
+
+ComposeBuffers compose_buffers;
+
+namespace {
+
+constexpr int PLANE_A = 0;
+constexpr int PLANE_B = 1;
+constexpr int PAIRS = FIELD_WIDTH / 2;
+constexpr int DYUV_PAIRS = FIELD_WIDTH / 4; // byte pairs per line: two pixels, four positions each
+constexpr uint32_t OPAQUE = 0xFF000000;
+constexpr uint32_t OFF_PLANE_COLOUR = 0x101010; // black at video levels
+constexpr uint32_t PLANE_ONLY_TRANSPARENT = 0xFFFF00FF;
+constexpr uint32_t COLOUR_BITS = 0xFCFCFC;
+
+// Codings of ICM (4 bits per plane).
+constexpr uint32_t CODING_OFF = 0;
+constexpr uint32_t CODING_CLUT8_OR_RGB555 = 1; // CLUT8 on plane A, RGB555 on plane B
+constexpr uint32_t CODING_CLUT7 = 3;
+constexpr uint32_t CODING_CLUT77 = 4;
+constexpr uint32_t CODING_DYUV = 5;
+constexpr uint32_t CODING_CLUT4 = 11;
+
+// File types (display parameters bits 0-1).
+constexpr uint32_t FILE_RUN_LENGTH = 2;
+constexpr uint32_t FILE_MOSAIC = 3;
+constexpr uint8_t RUN_FLAG = 0x80; // run-length: a count byte follows
+
+constexpr uint8_t DYUV_DELTA[16] = {0, 1, 4, 9, 16, 27, 44, 79, 128, 177, 212, 229, 240, 247, 252, 255};
+
+// Mixing works on video levels (black 16); the sum of two weighted planes
+// lies within [-16, 486], converted to full range by one table look-up.
+constexpr int MIX_SUM_MIN = -32;
+constexpr int MIX_SUM_RANGE = 544;
+constexpr int DYUV_CLAMP_OFFSET = 256; // a component plus its chroma term lies within [-222, 475]
+
+struct MixTables {
+    int16_t contribution[64][256];     // ((k - 16) × weight) >> 6, the plane's share of a component
+    uint8_t full_range[MIX_SUM_RANGE]; // s - MIX_SUM_MIN -> full-range component
+    uint8_t single[64][256];           // a plane alone: full range of 16 + its share
+    uint8_t dyuv_clamp[768];           // clamped to 0-255 with bit 0 cleared
+};
+
+constexpr int clamp_component(int value)
+{
+    return value < 0 ? 0 : value > 255 ? 255 : value;
+}
+
+constexpr MixTables make_mix_tables()
+{
+    MixTables tables{};
+    for (int weight = 0; weight < 64; ++weight)
+        for (int k = 0; k < 256; ++k)
+            tables.contribution[weight][k] = int16_t(((k - 16) * weight) >> 6);
+    for (int i = 0; i < MIX_SUM_RANGE; ++i)
+        tables.full_range[i] = uint8_t(clamp_component((clamp_component(i + MIX_SUM_MIN) * 298 - 4640) >> 8));
+    for (int weight = 0; weight < 64; ++weight)
+        for (int k = 0; k < 256; ++k)
+            tables.single[weight][k] = tables.full_range[16 + tables.contribution[weight][k] - MIX_SUM_MIN];
+    for (int i = 0; i < 768; ++i)
+        tables.dyuv_clamp[i] = uint8_t(clamp_component(i - DYUV_CLAMP_OFFSET) & ~1);
+    return tables;
+}
+
+constexpr MixTables mix_tables = make_mix_tables();
+
+enum class PlaneKind { OFF, CLUT, RGB555, DYUV };
+
+// How a plane's bytes become colours on this line. CLUT codings all take
+// index = ((value >> shift) & index_mask) | index_base for the first pixel of
+// a byte and (value & index_mask) | index_base for the second; only CLUT4
+// has a shift, so only CLUT4 gives two different pixels per byte.
+struct PlaneSetup {
+    PlaneKind kind = PlaneKind::OFF;
+    uint32_t coding = 0;
+    int shift = 0;
+    uint32_t index_mask = 0;
+    uint32_t index_base = 0;
+    uint32_t file_type = 0;
+    int mosaic_width = 0; // positions per byte of a mosaic line
+};
+
+uint32_t plane_coding(int plane)
+{
+    return (display_regs.icm >> (8 * plane)) & 15;
+}
+
+PlaneSetup clut_setup(int plane, uint32_t coding, bool run_length)
+{
+    PlaneSetup setup;
+    setup.kind = PlaneKind::CLUT;
+    bool b = plane == PLANE_B;
+    switch (coding) {
+    case CODING_CLUT8_OR_RGB555: // plane A only
+        setup.index_mask = 0xFF;
+        break;
+    case CODING_CLUT7:
+        setup.index_mask = b ? 0xFF : 0x7F;
+        setup.index_base = b ? 0x80 : 0;
+        break;
+    case CODING_CLUT77: // plane B shows entry 0
+        setup.index_mask = b ? 0 : 0x7F;
+        setup.index_base = !b && (display_regs.icm & ICM_CLUT77_UPPER_HALF) ? 0x80 : 0;
+        break;
+    case CODING_CLUT4:
+        setup.shift = 4;
+        setup.index_mask = run_length ? 7 : 15;
+        setup.index_base = b ? 0x80 : 0;
+        break;
+    default: // codings without a meaning show entry 0 for every byte
+        break;
+    }
+    return setup;
+}
+
+PlaneSetup plane_setup(int plane)
+{
+    uint32_t coding = plane_coding(plane);
+    if (coding == CODING_OFF || display_regs.vsr[plane] == 0)
+        return PlaneSetup{};
+    uint32_t parameters = display_regs.display_parameters[plane];
+    PlaneSetup setup;
+    if (coding == CODING_DYUV)
+        setup.kind = PlaneKind::DYUV;
+    else if (coding == CODING_CLUT8_OR_RGB555 && plane == PLANE_B)
+        setup.kind = PlaneKind::RGB555;
+    else
+        setup = clut_setup(plane, coding, (parameters & 3) == FILE_RUN_LENGTH);
+    setup.coding = coding;
+    setup.file_type = parameters & 3;
+    setup.mosaic_width = 4 << ((parameters >> 2) & 3);
+    return setup;
+}
+
+// The bytes a plane may read for one line, starting at `address`. Where the
+// line would run past the end of RAM it continues at address 0, as every
+// emulated access does.
+const uint8_t* plane_bytes(int plane, uint32_t address)
+{
+    address &= MEM_ADDRESS_MASK;
+    if (address + PLANE_LINE_BYTES_MAX <= MEM_SIZE)
+        return mem_ram + address;
+    uint8_t* copy = compose_buffers.wrapped[plane];
+    for (uint32_t i = 0; i < PLANE_LINE_BYTES_MAX; ++i)
+        copy[i] = mem_ram[(address + i) & MEM_ADDRESS_MASK];
+    return copy;
+}
+
+// Fills positions [x, end) in pairs: c0 on even positions, c1 on odd ones.
+inline void fill_pairs(uint32_t* colour, int x, int end, uint32_t c0, uint32_t c1)
+{
+    for (; x < end; x += 2) {
+        colour[x] = c0;
+        colour[x + 1] = c1;
+    }
+}
+
+// A run of a run-length line: w positions from one byte, or from a byte and
+// its count (0: the rest of the line). Returns the end of the run.
+inline int run_end(const uint8_t* bytes, uint32_t& i, int x, uint8_t flag_byte)
+{
+    if (!(flag_byte & RUN_FLAG))
+        return x + 2;
+    uint32_t count = bytes[i++];
+    int end = count == 0 ? FIELD_WIDTH : x + 2 * int(count);
+    return end < FIELD_WIDTH ? end : FIELD_WIDTH;
+}
+
+// Decodes a CLUT plane; returns the bytes read. Without PIXELS only counts.
+template <bool PIXELS> uint32_t decode_clut(const PlaneSetup& setup, const uint8_t* bytes, uint32_t* colour)
+{
+    const uint32_t* clut = display_regs.clut;
+    const uint32_t mask = setup.index_mask, base = setup.index_base;
+    const int shift = setup.shift;
+    auto first = [&](uint32_t value) { return clut[((value >> shift) & mask) | base]; };
+    auto second = [&](uint32_t value) { return clut[(value & mask) | base]; };
+    if (setup.file_type == FILE_RUN_LENGTH) {
+        uint32_t i = 0;
+        for (int x = 0; x < FIELD_WIDTH;) {
+            uint8_t value = bytes[i++];
+            int end = run_end(bytes, i, x, value);
+            if (PIXELS)
+                fill_pairs(colour, x, end, first(value), second(value));
+            x = end;
+        }
+        return i;
+    }
+    int width = setup.file_type == FILE_MOSAIC ? setup.mosaic_width : 2;
+    uint32_t count = uint32_t(FIELD_WIDTH / width);
+    if (PIXELS) {
+        for (uint32_t i = 0; i < count; ++i)
+            fill_pairs(colour, int(i) * width, int(i + 1) * width, first(bytes[i]), second(bytes[i]));
+    }
+    return count;
+}
+
+// Plane B RGB555: the high byte of each pixel comes from plane A's address,
+// the low byte from plane B's; run-length counts are in plane B's bytes.
+template <bool PIXELS> void decode_rgb555(const PlaneSetup& setup, uint32_t* colour, uint8_t* bits)
+{
+    uint32_t& high_address = display_regs.vsr[PLANE_A];
+    uint32_t& low_address = display_regs.vsr[PLANE_B];
+    const uint8_t* high = plane_bytes(PLANE_A, high_address);
+    const uint8_t* low = plane_bytes(PLANE_B, low_address);
+    uint32_t h_read = 0, l_read = 0;
+    int width = setup.file_type == FILE_MOSAIC ? setup.mosaic_width : 2;
+    for (int x = 0; x < FIELD_WIDTH;) {
+        uint8_t l = low[l_read++];
+        uint8_t h = high[h_read++];
+        int end = setup.file_type == FILE_RUN_LENGTH ? run_end(low, l_read, x, l) : x + width;
+        if (end > FIELD_WIDTH)
+            end = FIELD_WIDTH;
+        if (PIXELS) {
+            uint32_t red = ((h >> 2) & 0x1F) << 3;
+            uint32_t green = (((h & 3) << 3) + ((l >> 5) & 7)) << 3;
+            uint32_t blue = (l & 0x1F) << 3;
+            uint32_t c = red << 16 | green << 8 | blue;
+            fill_pairs(colour, x, end, c, c);
+            std::memset(bits + x, h >> 7, size_t(end - x));
+        }
+        x = end;
+    }
+    high_address = (high_address + h_read) & MEM_ADDRESS_MASK;
+    low_address = (low_address + l_read) & MEM_ADDRESS_MASK;
+}
+
+inline uint32_t yuv_to_rgb(int y, int u, int v)
+{
+    const uint8_t* clamp = mix_tables.dyuv_clamp + DYUV_CLAMP_OFFSET;
+    u -= 128;
+    v -= 128;
+    uint32_t red = clamp[y + ((351 * v) >> 8)];
+    uint32_t green = clamp[y + ((-86 * u - 179 * v) >> 8)];
+    uint32_t blue = clamp[y + ((444 * u) >> 8)];
+    return red << 16 | green << 8 | blue;
+}
+
+// DYUV: each byte pair holds two luminance deltas and one delta each of U
+// and V; the second pixel of a pair takes the mean chroma of its pair and
+// the next.
+void decode_dyuv(int plane, const uint8_t* bytes, uint32_t* colour)
+{
+    ComposeBuffers& buffers = compose_buffers;
+    uint32_t start = display_regs.dyuv_start[plane];
+    uint8_t y = uint8_t(start >> 16), u = uint8_t(start >> 8), v = uint8_t(start);
+    for (int i = 0; i < DYUV_PAIRS; ++i) {
+        uint8_t b0 = bytes[2 * i], b1 = bytes[2 * i + 1];
+        u = uint8_t(u + DYUV_DELTA[b0 >> 4]);
+        v = uint8_t(v + DYUV_DELTA[b1 >> 4]);
+        y = uint8_t(y + DYUV_DELTA[b0 & 15]);
+        buffers.dyuv_y1[i] = y;
+        y = uint8_t(y + DYUV_DELTA[b1 & 15]);
+        buffers.dyuv_y2[i] = y;
+        buffers.dyuv_u[i] = u;
+        buffers.dyuv_v[i] = v;
+    }
+    for (int i = 0; i < DYUV_PAIRS; ++i) {
+        int u0 = buffers.dyuv_u[i], v0 = buffers.dyuv_v[i];
+        int next = i + 1 < DYUV_PAIRS ? i + 1 : i;
+        int u1 = (u0 + buffers.dyuv_u[next]) >> 1, v1 = (v0 + buffers.dyuv_v[next]) >> 1;
+        uint32_t first = yuv_to_rgb(buffers.dyuv_y1[i], u0, v0);
+        uint32_t second = yuv_to_rgb(buffers.dyuv_y2[i], u1, v1);
+        colour[4 * i] = colour[4 * i + 1] = first;
+        colour[4 * i + 2] = colour[4 * i + 3] = second;
+    }
+}
+
+// Decodes plane A or B into its colour buffer (with `pixels`) and advances
+// its display start past the bytes read.
+void decode_plane(int plane, const PlaneSetup& setup, bool pixels)
+{
+    uint32_t* colour = compose_buffers.colour[plane];
+    uint32_t& address = display_regs.vsr[plane];
+    switch (setup.kind) {
+    case PlaneKind::OFF:
+        if (pixels)
+            for (int x = 0; x < FIELD_WIDTH; ++x)
+                colour[x] = OFF_PLANE_COLOUR;
+        return;
+    case PlaneKind::RGB555:
+        if (pixels)
+            decode_rgb555<true>(setup, colour, compose_buffers.rgb_bit);
+        else
+            decode_rgb555<false>(setup, colour, compose_buffers.rgb_bit);
+        return;
+    case PlaneKind::DYUV:
+        if (pixels)
+            decode_dyuv(plane, plane_bytes(plane, address), colour);
+        address = (address + 2 * DYUV_PAIRS) & MEM_ADDRESS_MASK;
+        return;
+    case PlaneKind::CLUT: {
+        const uint8_t* bytes = plane_bytes(plane, address);
+        uint32_t read =
+            pixels ? decode_clut<true>(setup, bytes, colour) : decode_clut<false>(setup, bytes, colour);
+        address = (address + read) & MEM_ADDRESS_MASK;
+        return;
+    }
+    }
+}
+
+// The region scan: which weights and region flags hold where on this line.
+// Each list's entries apply in order at their positions; an entry that is
+// never reached (passed already, or 768 and beyond) or one with operation 0
+// ends its list.
+struct RegionEvent {
+    int x;
+    uint32_t entry;
+    int flag; // the region flag this entry sets
+};
+
+int collect_list(int first, int count, int list_flag, RegionEvent* events)
+{
+    int found = 0;
+    int previous = -1;
+    for (int i = first; i < first + count; ++i) {
+        uint32_t entry = display_regs.region[i];
+        int x = int(entry & 0x3FF);
+        if (x <= previous || x >= FIELD_WIDTH || ((entry >> 20) & 15) == 0)
+            break;
+        events[found++] = {x, entry, list_flag >= 0 ? list_flag : int((entry >> 16) & 1)};
+        previous = x;
+    }
+    return found;
+}
+
+void apply_region_entry(const RegionEvent& event, RegionSpan& state)
+{
+    uint32_t operation = (event.entry >> 20) & 15;
+    uint8_t weight = uint8_t((event.entry >> 10) & 63);
+    if (operation >= 8)
+        state.flag[event.flag] = uint8_t(operation & 1);
+    if (operation == 4 || operation == 12 || operation == 13)
+        state.weight[PLANE_A] = weight;
+    if (operation == 6 || operation == 14 || operation == 15)
+        state.weight[PLANE_B] = weight;
+}
+
+void scan_regions()
+{
+    ComposeBuffers& buffers = compose_buffers;
+    RegionEvent lists[2][REGION_ENTRIES];
+    int counts[2] = {0, 0};
+    if (display_regs.icm & ICM_TWO_REGION_LISTS) {
+        counts[0] = collect_list(0, 4, 0, lists[0]);
+        counts[1] = collect_list(4, 4, 1, lists[1]);
+    } else {
+        counts[0] = collect_list(0, REGION_ENTRIES, -1, lists[0]);
+    }
+    RegionSpan state{0, 0, {uint8_t(display_regs.weight[0]), uint8_t(display_regs.weight[1])}, {0, 0}};
+    buffers.span_count = 0;
+    buffers.spans_at_even_positions = true;
+    int next[2] = {0, 0};
+    for (;;) {
+        // The next entry by position; the first list first at the same position.
+        int list = -1;
+        for (int l = 0; l < 2; ++l)
+            if (next[l] < counts[l] && (list < 0 || lists[l][next[l]].x < lists[list][next[list]].x))
+                list = l;
+        int x = list < 0 ? FIELD_WIDTH : lists[list][next[list]].x;
+        if (x > state.begin) {
+            state.end = x;
+            buffers.spans[buffers.span_count++] = state;
+            state.begin = x;
+            buffers.spans_at_even_positions = buffers.spans_at_even_positions && (x & 1) == 0;
+        }
+        if (list < 0)
+            return;
+        apply_region_entry(lists[list][next[list]++], state);
+    }
+}
+
+struct TransparencyCode {
+    uint32_t code;
+    bool sense;
+    bool uses_key, uses_bit, uses_flag;
+    int flag;
+};
+
+TransparencyCode transparency_code(int plane, PlaneKind kind)
+{
+    TransparencyCode t{};
+    t.code = (display_regs.tcr >> (8 * plane)) & 15;
+    t.sense = !(t.code & 8);
+    uint32_t test = t.code & 7;
+    t.uses_key = kind == PlaneKind::CLUT && (test == 1 || test == 5 || test == 6);
+    t.uses_bit = kind == PlaneKind::RGB555 && test == 2;
+    t.uses_flag = test >= 3 && test <= 6;
+    t.flag = (test == 3 || test == 5) ? 0 : 1;
+    return t;
+}
+
+// The crossfade fix: a DYUV plane whose display start went back within the
+// field while the other plane is DYUV too shows the panel noise of the
+// game's warp crossfade; such a line of that plane is hidden.
+bool crossfade_hidden(int plane, const PlaneSetup& setup)
+{
+    return video_options.fix_crossfade && setup.kind == PlaneKind::DYUV &&
+           display_regs.vsr_went_back[plane] && plane_coding(1 - plane) == CODING_DYUV;
+}
+
+template <int STEP> void key_transparency(int plane, int begin, int end, bool sense)
+{
+    const uint32_t keep = ~display_regs.mask_colour[plane] & COLOUR_BITS;
+    const uint32_t key = display_regs.transparent_colour[plane] & keep;
+    const uint32_t* colour = compose_buffers.colour[plane];
+    uint8_t* transparent = compose_buffers.transparent[plane];
+    for (int x = begin; x < end; x += STEP) {
+        transparent[x] = ((colour[x] & keep) == key) == sense;
+        if (STEP == 2)
+            transparent[x + 1] = transparent[x];
+    }
+}
+
+template <int STEP> void plane_transparency(int plane, const PlaneSetup& setup)
+{
+    uint8_t* transparent = compose_buffers.transparent[plane];
+    TransparencyCode t = transparency_code(plane, setup.kind);
+    bool all = render_state.channel[plane].ended || crossfade_hidden(plane, setup) || t.code == 0;
+    if (all || setup.kind == PlaneKind::OFF) {
+        std::memset(transparent, all || (t.code & 7) == 0, FIELD_WIDTH);
+        return;
+    }
+    if (!t.uses_key && !t.uses_bit && !t.uses_flag) {
+        std::memset(transparent, 0, FIELD_WIDTH);
+        return;
+    }
+    for (int s = 0; s < compose_buffers.span_count; ++s) {
+        const RegionSpan& span = compose_buffers.spans[s];
+        size_t length = size_t(span.end - span.begin);
+        if (t.uses_flag && (span.flag[t.flag] != 0) == t.sense)
+            std::memset(transparent + span.begin, 1, length);
+        else if (t.uses_key)
+            key_transparency<STEP>(plane, span.begin, span.end, t.sense);
+        else if (t.uses_bit)
+            for (int x = span.begin; x < span.end; ++x)
+                transparent[x] = (compose_buffers.rgb_bit[x] != 0) == t.sense;
+        else
+            std::memset(transparent + span.begin, 0, length);
+    }
+}
+
+inline uint32_t one_plane(uint32_t colour, const uint8_t* single)
+{
+    return OPAQUE | uint32_t(single[colour >> 16]) << 16 | uint32_t(single[(colour >> 8) & 255]) << 8 |
+           single[colour & 255];
+}
+
+inline uint32_t two_planes(uint32_t a, uint32_t b, const int16_t* share_a, const int16_t* share_b)
+{
+    const uint8_t* full = mix_tables.full_range + 16 - MIX_SUM_MIN;
+    uint32_t red = full[share_a[a >> 16] + share_b[b >> 16]];
+    uint32_t green = full[share_a[(a >> 8) & 255] + share_b[(b >> 8) & 255]];
+    uint32_t blue = full[share_a[a & 255] + share_b[b & 255]];
+    return OPAQUE | red << 16 | green << 8 | blue;
+}
+
+// Mixes or overlays the planes over the backdrop, converted from video levels
+// to full range. With STEP 2 both positions of each pair are equal.
+template <int STEP> void mix_line(uint32_t* out)
+{
+    const ComposeBuffers& buffers = compose_buffers;
+    const uint32_t backdrop = OPAQUE | colour_table16[display_regs.backdrop & 15];
+    const bool overlay = display_regs.tcr & TCR_OVERLAY;
+    const int front = display_regs.plane_order & 1 ? PLANE_B : PLANE_A;
+    const uint8_t* transparent_a = buffers.transparent[PLANE_A];
+    const uint8_t* transparent_b = buffers.transparent[PLANE_B];
+    for (int s = 0; s < buffers.span_count; ++s) {
+        const RegionSpan& span = buffers.spans[s];
+        const uint8_t* single[2] = {mix_tables.single[span.weight[0]], mix_tables.single[span.weight[1]]};
+        const int16_t* share_a = mix_tables.contribution[span.weight[0]];
+        const int16_t* share_b = mix_tables.contribution[span.weight[1]];
+        for (int x = span.begin; x < span.end; x += STEP) {
+            bool clear_a = transparent_a[x], clear_b = transparent_b[x];
+            uint32_t pixel;
+            if (clear_a && clear_b) {
+                pixel = backdrop;
+            } else if (clear_a || clear_b || overlay) {
+                int plane = clear_a ? PLANE_B : clear_b ? PLANE_A : front;
+                pixel = one_plane(buffers.colour[plane][x], single[plane]);
+            } else {
+                pixel = two_planes(buffers.colour[PLANE_A][x], buffers.colour[PLANE_B][x], share_a, share_b);
+            }
+            out[x] = pixel;
+            if (STEP == 2)
+                out[x + 1] = pixel;
+        }
+    }
+}
+
+void plane_only_line(int plane, uint32_t* out)
+{
+    const uint32_t* colour = compose_buffers.colour[plane];
+    const uint8_t* transparent = compose_buffers.transparent[plane];
+    for (int x = 0; x < FIELD_WIDTH; ++x)
+        out[x] = transparent[x] ? PLANE_ONLY_TRANSPARENT : OPAQUE | colour[x];
+}
+
+void read_plane_only()
+{
+    if (video_options.plane_only != PLANE_ONLY_UNREAD)
+        return;
+    const char* value = std::getenv("VT_PLANE_ONLY");
+    video_options.plane_only = !value ? PLANE_ONLY_OFF : value[0] == 'a' ? PLANE_ONLY_A : PLANE_ONLY_B;
+}
+
+// The cursor is clipped at the picture's edges, never wrapped.
+void draw_cursor(int y, uint32_t* out)
+{
+    const CursorState& cursor = cursor_state;
+    int row = y - cursor.y;
+    if (!cursor.on || row < 0 || row >= CURSOR_ROWS)
+        return;
+    const uint32_t colour = OPAQUE | cursor.colour;
+    for (int k = 0; k < 16; ++k) {
+        if (!(cursor.pattern[row] & (0x8000 >> k)))
+            continue;
+        int64_t p = 2 * int64_t(cursor.x) + 2 * k;
+        if (p >= 0 && p + 1 < FIELD_WIDTH)
+            out[p] = out[p + 1] = colour;
+    }
+}
+
+template <int STEP> void finish_line(const PlaneSetup* setups, uint32_t* out)
+{
+    plane_transparency<STEP>(PLANE_A, setups[PLANE_A]);
+    plane_transparency<STEP>(PLANE_B, setups[PLANE_B]);
+    if (video_options.plane_only != PLANE_ONLY_OFF)
+        plane_only_line(video_options.plane_only == PLANE_ONLY_A ? PLANE_A : PLANE_B, out);
+    else
+        mix_line<STEP>(out);
+}
+
+} // namespace
 
 void compose_line(int y, bool pixels)
 {
+    PlaneSetup setups[2] = {plane_setup(PLANE_A), plane_setup(PLANE_B)};
+    decode_plane(PLANE_A, setups[PLANE_A], pixels);
+    decode_plane(PLANE_B, setups[PLANE_B], pixels);
     if (!pixels)
         return;
-    for (int x = 0; x < FIELD_WIDTH; ++x)
-        field_picture[y * FIELD_WIDTH + x] = 0xFF000000;
+    read_plane_only();
+    scan_regions();
+    uint32_t* out = &field_picture[y * FIELD_WIDTH];
+    // Both positions of a pair are equal unless a plane shows high-resolution
+    // CLUT4 or a region starts at an odd position.
+    bool pairs =
+        compose_buffers.spans_at_even_positions && setups[PLANE_A].shift == 0 && setups[PLANE_B].shift == 0;
+    if (pairs)
+        finish_line<2>(setups, out);
+    else
+        finish_line<1>(setups, out);
+    draw_cursor(y, out);
 }

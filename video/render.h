@@ -31,6 +31,8 @@ struct RenderState {
 };
 extern RenderState render_state;
 
+enum PlaneOnly { PLANE_ONLY_UNREAD = -1, PLANE_ONLY_OFF = 0, PLANE_ONLY_A = 1, PLANE_ONLY_B = 2 };
+
 // How the host wants fields rendered; set at start-up and by the run driver,
 // not part of the emulated machine.
 struct VideoOptions {
@@ -40,6 +42,8 @@ struct VideoOptions {
     // registers, display starts) but have no pixels composed: nobody looks
     // at them. 0 composes every field.
     int compose_from_field = 0;
+    // VT_PLANE_ONLY, read at the first composed line: show one plane alone.
+    int plane_only = PLANE_ONLY_UNREAD;
 };
 extern VideoOptions video_options;
 

@@ -249,7 +249,7 @@ TEST_F(Render, DebugFieldLogsProgramsAndPlaneState)
             "0 | tcr 000008\n"
             "        lct0 line   1 (y   1): db000020 60000000 10000000 10000000 10000000 10000000 "
             "10000000 10000000\n"
-            "        vline  10: A lct -1/2 vsr 20abcd icm 5 ft 2 w 32 | B lct -1/0 vsr 000000 icm b "
+            "        vline  10: A lct -1/2 vsr 20bacd icm 5 ft 2 w 32 | B lct -1/0 vsr 000000 icm b "
             "ft 0 w 0 | tcr 000008\n",
             0),
         0u)
@@ -265,6 +265,108 @@ TEST_F(Render, DebugFieldLogsProgramsAndPlaneState)
 
     device_tuning.trace_fields = true;
     EXPECT_EQ(capture_trace([] { render_field(); }), "        -- field 141\n");
+}
+
+} // namespace
+
+namespace {
+
+constexpr uint32_t PLANE_BYTES = 0x200000;
+
+// Plane A CLUT8 at PLANE_BYTES, every byte 1 (entry 1 = white), opaque, over
+// a red backdrop; plane B off and transparent.
+class RenderPicture : public Render {
+  protected:
+    void SetUp() override
+    {
+        Render::SetUp();
+        video_options.plane_only = PLANE_ONLY_OFF;
+        for (uint32_t i = 0; i < 0x30000; ++i)
+            mem_put_byte(PLANE_BYTES + i, 1);
+    }
+    static std::vector<uint32_t> setup_instructions()
+    {
+        return {0xC0000001, 0xC1000008, 0xD800000C, 0xDB00003F, 0x81FCFCFC, 0x40000000 | PLANE_BYTES};
+    }
+    static constexpr uint32_t WHITE = 0xFFFFFFFF, BACKDROP = 0xFFF90000;
+};
+
+TEST_F(RenderPicture, EndedChannelIsTransparentAndHaltedOneKeepsShowing)
+{
+    int ending = make_lct(3);
+    int halting = make_lct(3);
+    link_row(halting, 1, halting, 1);
+    execute(make_fct(setup_instructions(), ending));
+    render_field();
+    EXPECT_EQ(pixel(0, 2), WHITE);
+    EXPECT_EQ(pixel(0, 3), BACKDROP) << "ran off its 3 rows";
+    EXPECT_EQ(pixel(767, 259), BACKDROP);
+    EXPECT_EQ(pixel(0, 260), 0xFF000000u);
+
+    execute(make_fct(setup_instructions(), halting));
+    render_field();
+    EXPECT_EQ(pixel(0, 3), WHITE);
+    EXPECT_EQ(pixel(767, 259), WHITE);
+    EXPECT_EQ(display_regs.vsr[0], PLANE_BYTES + 260 * 384) << "each composed line reads on";
+}
+
+TEST_F(RenderPicture, LinesPast259AndFieldsWithoutProgramsHaveNoCursor)
+{
+    cursor_state = {1, 0, 250, {}, 0xF9F9F9};
+    for (uint16_t& row : cursor_state.pattern)
+        row = 0xFFFF;
+    execute(make_fct(setup_instructions()));
+    render_field();
+    EXPECT_EQ(pixel(0, 259), 0xFFF9F9F9u);
+    EXPECT_EQ(pixel(0, 260), 0xFF000000u);
+    execute(-1, -1);
+    render_field();
+    EXPECT_EQ(pixel(0, 255), 0xFF000000u);
+}
+
+TEST_F(RenderPicture, CrossfadeFixHidesDyuvLinesWhoseDisplayStartWentBack)
+{
+    int lct = make_lct(4);
+    set_row(lct, 0, {0x40000000 | (PLANE_BYTES + 0x1000)});
+    set_row(lct, 1, {0x40000000 | PLANE_BYTES});
+    set_row(lct, 2, {0x40000000 | (PLANE_BYTES + 0x2000)});
+    std::vector<uint32_t> fct = setup_instructions();
+    fct[0] = 0xC0000505; // both planes DYUV; plane B stays off (display start 0)
+    fct.push_back(0xCA108080);
+    execute(make_fct(fct, lct));
+    render_field();
+    EXPECT_NE(pixel(0, 0), BACKDROP);
+    EXPECT_EQ(pixel(0, 1), BACKDROP) << "display start below the LCT's first";
+    EXPECT_NE(pixel(0, 2), BACKDROP);
+    EXPECT_NE(pixel(0, 3), BACKDROP) << "no load: the flag stays as the last load left it";
+
+    video_options.fix_crossfade = false; // --accurate
+    render_field();
+    EXPECT_NE(pixel(0, 1), BACKDROP);
+    EXPECT_EQ(pixel(0, 1), pixel(0, 0));
+}
+
+// A field nobody looks at runs its programs (registers, interrupts, display
+// starts) but leaves the picture alone; the next looked-at field is the same
+// as if every field had been composed.
+TEST_F(RenderPicture, FieldsBeforeTheComposeSwitchSkipOnlyTheirPixels)
+{
+    int lct = make_lct(2);
+    set_row(lct, 0, {0x60000000, 0x40000000 | PLANE_BYTES});
+    execute(make_fct(setup_instructions(), lct));
+    render_field();
+    std::vector<uint32_t> composed(field_picture, field_picture + FIELD_LINES * FIELD_WIDTH);
+    DisplayRegisters registers = display_regs;
+
+    for (uint32_t& p : field_picture)
+        p = 0x12345678;
+    video_options.compose_from_field = 2;
+    EXPECT_EQ(render_field(), 1) << "interrupts still counted";
+    EXPECT_EQ(field_picture[0], 0x12345678u);
+    EXPECT_EQ(field_picture[FIELD_LINES * FIELD_WIDTH - 1], 0x12345678u);
+    EXPECT_TRUE(display_regs == registers);
+    render_field();
+    EXPECT_EQ(std::vector<uint32_t>(field_picture, field_picture + FIELD_LINES * FIELD_WIDTH), composed);
 }
 
 } // namespace
