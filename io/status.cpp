@@ -52,7 +52,8 @@ constexpr uint32_t DUMP_HIGH = 0xFFFFFF;
 constexpr uint32_t DUMP_A0_BYTES = 32;
 constexpr uint32_t DUMP_PCB_BYTES = 32;
 constexpr uint32_t DUMP_PCL_BYTES = 24;
-constexpr int PCL_DUMPS_MAX = 4; // per chain
+constexpr int PCL_DUMPS_MAX = 4;        // per chain
+constexpr uint32_t PCL_NEXT_OFFSET = 6; // a play control list's link to the next one
 constexpr uint32_t INSTRUCTIONS_SHOWN_MAX = 32;
 
 // Device types reported by the option call, by path kind.
@@ -109,7 +110,7 @@ void dump_play_request(uint32_t pcb)
         uint32_t pcl = mem_get_long(pcb + 14 + 4 * chain);
         for (int dumps = 0; pcl != 0 && dumps < PCL_DUMPS_MAX; ++dumps) {
             dump_memory(labels[chain], pcl, DUMP_PCL_BYTES);
-            uint32_t next = mem_get_long(pcl + 4);
+            uint32_t next = mem_get_long(pcl + PCL_NEXT_OFFSET);
             if (next == pcl)
                 break;
             pcl = next;
