@@ -5,5 +5,6 @@
 
 #include <cstdint>
 
-int cd_play_start(uint32_t pid, uint32_t pcb_address, uint32_t first_lbn,
-                  uint32_t sector_count); // 0 or an OS-9 error code
+// 0, or 207 when all four play slots are busy. A count of 0 (a play started
+// at the end of its file) still delivers the sector at `first_lbn`.
+int cd_play_start(uint32_t pid, uint32_t pcb_address, uint32_t first_lbn, uint32_t sector_count);
