@@ -29,7 +29,9 @@ const char USAGE_TEXT[] =
     "                      F4 in the window cycles 100/70/50)\n"
     "  --boot MODULE       boot module (default cdi_launcher)\n"
     "  --skip MODULE       debug: a fork of MODULE exits at once (repeatable)\n"
-    "  --res-byte OFF=VAL  debug: launcher state byte written when a skipped module exits\n";
+    "  --res-byte OFF=VAL  debug: launcher state byte written when a skipped module exits\n"
+    "  --help              print this text and exit\n"
+    "  --version           print the version and the commit it was built from, and exit\n";
 
 void copy_cut(char* destination, size_t capacity, const char* source)
 {
@@ -159,6 +161,12 @@ bool parse_command_line(int argc, char** argv, RunOptions& options, InputEntryCh
         if (takes_value(argument) && i + 1 < argc) {
             if (!apply_valued_option(argument, argv[++i], options, input_entry_ok))
                 return false;
+        } else if (std::strcmp(argument, "--help") == 0) {
+            options.show_help = true;
+            return true; // what follows does not matter, as with --version
+        } else if (std::strcmp(argument, "--version") == 0) {
+            options.show_version = true;
+            return true;
         } else if (std::strcmp(argument, "--headless") == 0) {
             options.headless = true;
         } else if (std::strcmp(argument, "--fullscreen") == 0) {
@@ -181,7 +189,7 @@ bool parse_command_line(int argc, char** argv, RunOptions& options, InputEntryCh
     return true;
 }
 
-void print_usage()
+void print_usage(FILE* stream)
 {
-    std::fputs(USAGE_TEXT, stderr);
+    std::fputs(USAGE_TEXT, stream);
 }

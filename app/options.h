@@ -26,6 +26,9 @@ struct RunOptions {
     char boot_module[MODULE_NAME_MAX + 1] = "cdi_launcher";
     bool speed_given = false;
     bool nvram_given = false;
+    // --help or --version: answer and end before anything else starts.
+    bool show_help = false;
+    bool show_version = false;
 
     // Settings that go straight to other subsystems after parsing.
     int planet_pace = 100;
@@ -53,5 +56,5 @@ struct RunOptions {
 using InputEntryCheck = bool (*)(const char* entry);
 bool parse_command_line(int argc, char** argv, RunOptions& options, InputEntryCheck input_entry_ok = nullptr);
 
-// Writes the usage text to stderr.
-void print_usage();
+// Writes the usage text: to stderr after a usage error, to stdout for --help.
+void print_usage(FILE* stream = stderr);

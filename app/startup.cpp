@@ -9,6 +9,7 @@
 #include "app/options.h"
 #include "app/run_driver.h"
 #include "app/settings.h"
+#include "app/version.h"
 #include "app/wav_writer.h"
 #include "audio/mixer.h"
 #include "input/pointer.h"
@@ -90,17 +91,33 @@ void init_machine(const RunOptions& options)
     audio_reset();
 }
 
+// --help and --version answer on the standard output; a failed write (a
+// closed or full output) is an error, so that scripts notice it.
+int answer_help_or_version(const RunOptions& options)
+{
+    if (options.show_help)
+        print_usage(stdout);
+    else
+        std::printf("%s\n", program_version());
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "vantrel: cannot write to the standard output\n");
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int vantrel_main(int argc, char** argv)
 {
-    find_data_folder();
-
     static RunOptions options;
     if (!parse_command_line(argc, argv, options, input_script_add)) {
         print_usage();
         return 2;
     }
+    if (options.show_help || options.show_version)
+        return answer_help_or_version(options);
+    find_data_folder(); // after the answers above: asking for them creates no folder
     log_set_stream(options.trace_stream);
     apply_cosmetic_settings(options);
     if (!options.headless && !options.speed_given)

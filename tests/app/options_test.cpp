@@ -131,6 +131,32 @@ TEST(CommandLine, TraceDashSelectsStderr)
     EXPECT_EQ(p.options.trace_stream, stderr);
 }
 
+TEST(CommandLine, HelpAndVersionEndTheParseWhereTheyStand)
+{
+    struct Case {
+        std::vector<std::string> words;
+        bool ok, help, version;
+    };
+    const Case cases[] = {
+        {{"--help"}, true, true, false},
+        {{"--version"}, true, false, true},
+        {{"--headless", "--help"}, true, true, false},       // no disc needed to ask
+        {{"--version", "--bogus"}, true, false, true},       // what follows is not read
+        {{"--bogus", "--help"}, false, false, false},        // an earlier error stands
+        {{"--boot", "--help", "d.bin"}, true, false, false}, // a value, not the option
+        {{"--help", "--version"}, true, true, false},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const auto& w : c.words)
+            joined += w + " ";
+        Parsed p = parse(c.words);
+        EXPECT_EQ(p.ok, c.ok) << joined;
+        EXPECT_EQ(p.options.show_help, c.help) << joined;
+        EXPECT_EQ(p.options.show_version, c.version) << joined;
+    }
+}
+
 TEST(CommandLine, InputEntriesAreCheckedAndLimited)
 {
     std::vector<std::string> words;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,31 @@ TEST_F(Headless, UsageErrorsPrintTheUsageTextAndExitWithTwo)
         EXPECT_EQ(result.exit_code, 2) << arguments;
         EXPECT_EQ(result.err, readme_usage()) << arguments;
         EXPECT_EQ(result.out, "") << arguments;
+    }
+}
+
+TEST_F(Headless, HelpAndVersionAnswerOnStandardOutput)
+{
+    ProgramRun help = run(build("vantrel") + " --help");
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_EQ(help.out, readme_usage());
+    EXPECT_EQ(help.err, "");
+
+    ProgramRun version = run(build("vantrel") + " --nvram x --version --bogus");
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.err, "");
+    // The release number, then the commit when built from a git checkout.
+    EXPECT_TRUE(std::regex_match(
+        version.out, std::regex("vantrel " VANTREL_RELEASE "( \\(commit [0-9a-f]{12}(, modified)?\\))?\n")))
+        << version.out;
+}
+
+TEST_F(Headless, AnswersThatCannotBeWrittenAreErrors)
+{
+    for (const char* option : {"--help", "--version"}) {
+        ProgramRun result = run("(" + build("vantrel") + " " + option + " >/dev/full)");
+        EXPECT_EQ(result.exit_code, 1) << option;
+        EXPECT_EQ(result.err, "vantrel: cannot write to the standard output\n") << option;
     }
 }
 
