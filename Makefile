@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 DEMO_OUT ?= out/demo
 DEMO_SECONDS ?= 11
 
-.PHONY: all setup build test demo clean
+.PHONY: all setup build test demo package clean
 
 all: build
 
@@ -29,6 +29,10 @@ test: build
 # Runs the demo disc headless and writes its PNG fields and trace to $(DEMO_OUT).
 demo: build
 	./scripts/run-demo.sh $(BUILD) $(DEMO_OUT) $(DEMO_SECONDS)
+
+# Builds the Debian package $(BUILD)/vantrel_VERSION_amd64.deb (README: Install).
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
