@@ -110,8 +110,9 @@ done
 [ -f "$HOME/.local/share/Vantrel/Vantrel/nvram/demo_runs" ] || fail "the demo's NVRAM is not in the user's data folder"
 
 # The same with the build machine's dependency prefix out of sight.
-if [ -d "$deps_prefix" ] && unshare --mount true 2>/dev/null; then
-  run_demo unshare --mount sh -c 'mount -t tmpfs none "$1" && shift && exec "$@"' - "$deps_prefix" "$player"
+hide_prefix() { unshare --mount sh -c 'mount -t tmpfs none "$1" && shift && exec "$@"' - "$deps_prefix" "$@"; }
+if [ -d "$deps_prefix" ] && hide_prefix true 2>/dev/null; then
+  run_demo hide_prefix "$player"
   grep -q "saver: run 2 " "$work/demo.err" || fail "the second run did not find the first one's NVRAM"
   echo "ran with $deps_prefix hidden"
 else
