@@ -1,0 +1,134 @@
+// Golden pictures of the video programs (guest/video): each program is booted
+// headless from the video test disc, and chosen fields (PNG snapshots) must
+// equal the files in tests/golden/video byte for byte.
+//
+// Rebaselining, after a change that is meant to alter a picture:
+//   VANTREL_UPDATE_GOLDEN=1 build/tests/test_e2e_video
+// writes the fields over the golden files instead of comparing them (the
+// tests then pass). Look at every changed PNG before committing it: it must
+// show what the program's header comment says it draws.
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+const std::string VIDEO_DISC = ProgramTest::build("discs/video.cue");
+
+struct Golden {
+    int field;        // the field's snapshot fNNNNN.png
+    const char* file; // under tests/golden/video
+};
+
+class VideoDisc : public ProgramTest {
+  protected:
+    // Boots `program` for `seconds` of emulated time, keeping every
+    // `interval`th field, with `options` added to the command line.
+    ProgramRun boot(const std::string& program, double seconds, int interval, const std::string& options = "")
+    {
+        std::filesystem::create_directories(dir / "shots");
+        return run_player(VIDEO_DISC, "--boot " + program + " --seconds " + std::to_string(seconds) +
+                                          " --shots shots:" + std::to_string(interval) + " " + options);
+    }
+
+    // Compares (or, with VANTREL_UPDATE_GOLDEN=1, writes) the golden fields.
+    void expect_goldens(const std::vector<Golden>& goldens)
+    {
+        const char* update = std::getenv("VANTREL_UPDATE_GOLDEN");
+        bool updating = update && std::string(update) == "1";
+        for (const Golden& golden : goldens) {
+            char name[32];
+            std::snprintf(name, sizeof name, "f%05d.png", golden.field);
+            std::filesystem::path shot = dir / "shots" / name;
+            std::filesystem::path expected =
+                std::filesystem::path(VANTREL_SOURCE_DIR) / "tests/golden/video" / golden.file;
+            ASSERT_TRUE(std::filesystem::exists(shot)) << "no snapshot " << name;
+            if (updating) {
+                std::filesystem::create_directories(expected.parent_path());
+                std::filesystem::copy_file(shot, expected, std::filesystem::copy_options::overwrite_existing);
+                continue;
+            }
+            ASSERT_TRUE(std::filesystem::exists(expected)) << "no golden file " << expected;
+            EXPECT_TRUE(read_file_text(shot) == read_file_text(expected))
+                << name << " differs from " << golden.file << "; the field is kept in " << shot;
+        }
+    }
+
+    // Boots `program` and checks that it ran its course: every driver call
+    // succeeded and it ended with status 0 after `fields` fields.
+    void expect_clean_run(const ProgramRun& result, int fields)
+    {
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_EQ(result.err, "run ended (0), " + std::to_string(fields) + " fields rendered\n");
+        EXPECT_FALSE(traced("-> error")) << trace;
+        EXPECT_TRUE(traced("        video: exec FCT A=0 B=1\n")) << trace;
+    }
+};
+
+// Every coding, in bands: CLUT8, CLUT7 on both planes, CLUT77 in both
+// halves of the colour table, CLUT4 on both planes, RGB555 across the
+// planes, DYUV on both planes.
+TEST_F(VideoDisc, Codings)
+{
+    ProgramRun result = boot("v_codings", 1, 25);
+    expect_clean_run(result, 30);
+    expect_goldens({{25, "codings.png"}});
+}
+
+// Run-length CLUT7 and CLUT4, the four mosaic factors, and the normal file
+// types, with the backdrop below.
+TEST_F(VideoDisc, FileTypes)
+{
+    ProgramRun result = boot("v_files", 1, 25);
+    expect_clean_run(result, 30);
+    expect_goldens({{25, "file_types.png"}});
+}
+
+// Mixing with three pairs of weights, overlay in both plane orders, a
+// colour key, one and two region lists, the backdrop.
+TEST_F(VideoDisc, MixingOverlayRegionsAndBackdrop)
+{
+    ProgramRun result = boot("v_mixing", 1, 25);
+    expect_clean_run(result, 30);
+    expect_goldens({{25, "mixing.png"}});
+}
+
+// All sixteen transparency codes of a plane, and a mask colour.
+TEST_F(VideoDisc, TransparencyCodes)
+{
+    ProgramRun result = boot("v_transparency", 1, 25);
+    expect_clean_run(result, 30);
+    expect_goldens({{25, "transparency.png"}});
+}
+
+// The per-field signal drives a scroll (the display start rewritten in the
+// FCT) and a colour load; the cursor is clipped at the right edge, at the
+// top left corner and at the bottom border, four fields at each place.
+TEST_F(VideoDisc, CursorAndAnimation)
+{
+    ProgramRun result = boot("v_cursor", 1, 1);
+    expect_clean_run(result, 32);
+    expect_goldens({{23, "cursor_right.png"}, {26, "cursor_top_left.png"}, {30, "cursor_bottom.png"}});
+}
+
+// The crossfade fix hides plane A's lines whose display start went back; with
+// --accurate they show what plane A reads.
+TEST_F(VideoDisc, CrossfadeFix)
+{
+    ProgramRun fixed = boot("v_crossfade", 1, 25);
+    expect_clean_run(fixed, 29);
+    expect_goldens({{25, "crossfade_fixed.png"}});
+}
+
+TEST_F(VideoDisc, CrossfadeAccurate)
+{
+    ProgramRun accurate = boot("v_crossfade", 1, 25, "--accurate");
+    expect_clean_run(accurate, 29);
+    expect_goldens({{25, "crossfade_accurate.png"}});
+}
+
+} // namespace
