@@ -5,9 +5,10 @@
 | (entry 128) is plane B's colour key, so the landscape shows around the
 | letters.
 |
-| Every field, woken by the per-field signal, the program rewrites the
-| title's colour loads in channel B's field control table (the colours run
-| down the letters) and moves the hardware cursor along a looping path. At
+| Every field, in the intercept routine of the per-field signal, the program
+| rewrites the title's colour loads in channel B's field control table (the
+| colours run down the letters) and moves the hardware cursor along a
+| looping path; the main loop draws the bottom line between fields. At
 | field 100 and every 100 fields after (every two seconds from 2 s on, when
 | the sound plays its beat), all text flashes white and fades back within
 | 16 fields. After ten seconds (field 500) the program ends with status 0.
@@ -18,12 +19,12 @@
         .set    OVERLAY, CELLS + 0x00           | plane B's pixels, one byte each
         .set    BACKGROUND, CELLS + 0x04        | plane A's DYUV pixels
         .set    STARTS, CELLS + 0x08            | DYUV start instruction of each line
-        .set    FCT_A, CELLS + 0x0C             | table ids
-        .set    FCT_B, CELLS + 0x10
-        .set    LCT_A, CELLS + 0x14
-        .set    IMAGE_B, CELLS + 0x18           | channel B's FCT, built in memory
-        .set    FIELD, CELLS + 0x1C             | the field being prepared
-        .set    SECOND, CELLS + 0x20            | the second on the bottom line
+        .set    IMAGE, CELLS + 0x0C             | channel B's FCT, built in memory
+        .set    FIELD, CELLS + 0x10             | the field being prepared
+        .set    SECOND, CELLS + 0x14            | the second on the bottom line
+        .set    DRAW_BASE, CELLS + 0x18         | the pixels draw_text draws into
+        .set    TEXT_BUFFERS, CELLS + 0x1C      | two buffers of the bottom line's lines
+        .set    BACK, CELLS + 0x24              | the buffer not on show (0 or 4)
         .set    TEXT, CELLS + 0x30              | the bottom line's text, 32 bytes
 
         .set    PICTURE_BYTES, LINE_BYTES*ROWS
@@ -54,6 +55,9 @@
         .set    SUBTITLE_Y, 68
         .set    BOTTOM_X, 84
         .set    BOTTOM_Y, 228
+        .set    TEXT_LINES, 16                  | lines of a bottom line's buffer, from BOTTOM_Y - 1
+        .set    TIME_X, BOTTOM_X+14*12          | "M:SS" after the 14 characters of the label
+        .set    TIME_BYTES, 4*12+4              | its pixels and shadow, a multiple of 4
 
         .text
         module_header entry
@@ -75,6 +79,18 @@ entry:
         os9     F_SRQCMEM
         bcs     video_fail
         move.l  %a2,OVERLAY(%a6)
+        moveq   #1,%d7                          | the bottom line's two buffers
+1:      move.l  #TEXT_LINES*LINE_BYTES,%d0
+        move.l  #129,%d1
+        os9     F_SRQCMEM
+        bcs     video_fail
+        move.l  %a2,-(%sp)
+        dbra    %d7,1b
+        move.l  (%sp)+,TEXT_BUFFERS(%a6)
+        move.l  (%sp)+,TEXT_BUFFERS+4(%a6)
+        clr.l   BACK(%a6)
+        bsr     create_text_lct
+        bsr     draw_time_labels
         bsr     draw_titles
         move.l  #-1,SECOND(%a6)
         clr.l   FIELD(%a6)
@@ -109,8 +125,8 @@ entry:
         moveq   #1,%d3
         moveq   #B_SIZE,%d4
         move.l  %d4,%d6
-        movea.l IMAGE_B(%a6),%a0
-        moveq   #-1,%d5                         | no line program
+        movea.l IMAGE(%a6),%a0
+        move.l  LCT_B(%a6),%d5
         bsr     create_fct
         move.l  %d0,FCT_B(%a6)
 
@@ -128,22 +144,39 @@ entry:
         moveq   #CURSOR_ON,%d2
         bsr     cursor
 
-        bsr     field_counting
-every_field:
-        bsr     wait_field
+        lea     on_field(%pc),%a0               | the field work runs in the intercept
+        os9     F_ICPT                          | routine of the per-field signal
+        bsr     arm_field_signal
+| The main loop draws, between fields, what takes longer than a field's
+| spare time: the bottom line, once a second.
+main_loop:
+        moveq   #0,%d0
+        os9     F_SLEEP                         | until the next field's signal
+        bsr     draw_bottom_line
+        bra.s   main_loop
+finished:
+        moveq   #0,%d1
+        os9     F_EXIT
+
+| The per-field signal: interrupts whatever the main loop does, right after
+| the field boundary, and prepares the next field (the colours and the
+| cursor), then asks for the next field's signal.
+on_field:
         bsr     read_ticks
         lsr.l   #1,%d2                          | the field just shown
         addq.l  #1,%d2
         move.l  %d2,FIELD(%a6)
         cmpi.l  #SHOW_FIELDS,%d2
-        bhi.s   finished
+        bhi.s   finished                        | the show is over
         bsr     update_colours
         bsr     move_cursor
-        bsr     draw_bottom_line
-        bra.s   every_field
-finished:
-        moveq   #0,%d1
-        os9     F_EXIT
+        bsr     arm_field_signal
+        os9     F_RTE
+
+arm_field_signal:
+        moveq   #DC_VBLANK,%d2
+        moveq   #SIG_FIELD,%d3
+        bra     dc
 
 | D2 = the tick count (the system global at 0x7C): two ticks per field.
 read_ticks:
@@ -159,7 +192,7 @@ read_ticks:
 build_fct_b:
         move.l  #B_SIZE*4,%d0
         bsr     table_memory
-        move.l  %a0,IMAGE_B(%a6)
+        move.l  %a0,IMAGE(%a6)
         move.l  #DCI_BANK+0,(%a0)+              | channel B's bank 0: entries 128-191
         lea     fixed_colours(%pc),%a1
         moveq   #31,%d0
@@ -188,7 +221,7 @@ update_colours:
         move.l  FCT_B(%a6),%d3
         moveq   #B_LOADS+1,%d4
         moveq   #FLASHING,%d5
-        movea.l IMAGE_B(%a6),%a0
+        movea.l IMAGE(%a6),%a0
         lea     4*(B_LOADS+1)(%a0),%a0
         moveq   #DC_WRITE_FCT,%d2
         bra     dc
@@ -209,7 +242,7 @@ flash_colours:
         bhs.s   1f
         moveq   #FLASH_FIELDS,%d7
         sub.w   %d0,%d7
-1:      movea.l IMAGE_B(%a6),%a0
+1:      movea.l IMAGE(%a6),%a0
         lea     4*(B_LOADS+1)(%a0),%a0
         lea     ring(%pc),%a1
         lea     fixed_colours(%pc),%a2
@@ -290,19 +323,18 @@ move_cursor:
         moveq   #CURSOR_POSITION,%d2
         bra     cursor
 
-| Redraws the bottom line when the second has changed: "emulated time M:SS".
+| Redraws the bottom line's time when the second has changed: "M:SS" after
+| "emulated time ", which both buffers hold from the start. The time is
+| drawn into the buffer not on show, which then replaces the other in
+| channel B's line program: a field never shows a half-drawn line.
 draw_bottom_line:
-        move.l  FIELD(%a6),%d0
+        move.l  FIELD(%a6),%d0                  | the second of the field being prepared
         divu    #50,%d0
         andi.l  #0xFFFF,%d0
         cmp.l   SECOND(%a6),%d0
-        beq.s   9f
+        beq     9f
         move.l  %d0,SECOND(%a6)
         lea     TEXT(%a6),%a1                   | build the text
-        lea     time_text(%pc),%a0
-1:      move.b  (%a0)+,(%a1)+
-        bne.s   1b
-        subq.l  #1,%a1
         divu    #60,%d0                         | minutes, then seconds in the high word
         bsr     put_digit
         move.b  #':',(%a1)+
@@ -313,18 +345,67 @@ draw_bottom_line:
         swap    %d0
         bsr     put_digit
         clr.b   (%a1)
-        movea.l OVERLAY(%a6),%a0                | clear the line's 16 lines to the key
-        adda.l  #(BOTTOM_Y-1)*LINE_BYTES,%a0
-        move.w  #16*LINE_BYTES/4-1,%d0
+        move.l  BACK(%a6),%d0                   | clear the time in the back buffer
+        lea     TEXT_BUFFERS(%a6),%a0
+        movea.l 0(%a0,%d0.w),%a0
+        move.l  %a0,DRAW_BASE(%a6)
+        lea     TIME_X(%a0),%a0
+        moveq   #TEXT_LINES-1,%d1
+1:      moveq   #TIME_BYTES/4-1,%d0
 2:      clr.l   (%a0)+
         dbra    %d0,2b
-        lea     TEXT(%a6),%a0
-        move.l  #BOTTOM_X,%d0
-        move.l  #BOTTOM_Y,%d1
+        lea     LINE_BYTES-TIME_BYTES(%a0),%a0
+        dbra    %d1,1b
+        lea     TEXT(%a6),%a0                   | draw the time into it
+        move.l  #TIME_X,%d0
+        bsr     draw_bottom_text
+        move.l  LCT_B(%a6),%d3                  | and show it from the next field on
+        move.l  #2*(BOTTOM_Y-1),%d4
+        moveq   #0,%d5
+        move.l  DRAW_BASE(%a6),%d6
+        addi.l  #DCI_VSR,%d6
+        moveq   #DC_SET_LCT,%d2
+        bsr     dc
+        eori.l  #4,BACK(%a6)
+9:      rts
+
+| Draws the text at A0 on the bottom line of the buffer at DRAW_BASE, from
+| pixel D0.
+draw_bottom_text:
+        moveq   #1,%d1
         moveq   #C_BOTTOM,%d2
         moveq   #2,%d3
-        bsr     draw_shadowed
-9:      rts
+        moveq   #0,%d4
+        bra     draw_shadowed
+
+| "emulated time " into both bottom line buffers.
+draw_time_labels:
+        moveq   #1,%d7
+1:      move.l  %d7,%d0
+        lsl.l   #2,%d0
+        lea     TEXT_BUFFERS(%a6),%a0
+        move.l  0(%a0,%d0.w),DRAW_BASE(%a6)
+        lea     time_text(%pc),%a0
+        move.l  #BOTTOM_X,%d0
+        bsr     draw_bottom_text
+        dbra    %d7,1b
+        rts
+
+| Channel B's line program: the bottom line's 16 lines come from a text
+| buffer (its display start is set on the line before them, and flipped
+| between the two buffers once a new text is drawn completely), then the
+| overlay goes on below them.
+create_text_lct:
+        moveq   #1,%d3
+        bsr     create_lct
+        move.l  %d0,LCT_B(%a6)
+        move.l  %d0,%d3
+        move.l  #2*(BOTTOM_Y-1+TEXT_LINES),%d4
+        moveq   #0,%d5
+        move.l  OVERLAY(%a6),%d6
+        addi.l  #DCI_VSR+(BOTTOM_Y-1+TEXT_LINES)*LINE_BYTES,%d6
+        moveq   #DC_SET_LCT,%d2
+        bra     dc
 
 | Appends the digit D0.w (0-9) to the text at A1.
 put_digit:
@@ -334,6 +415,7 @@ put_digit:
 
 | The title, its colours running down the letters, and the subtitle.
 draw_titles:
+        move.l  OVERLAY(%a6),DRAW_BASE(%a6)
         lea     title_text(%pc),%a0
         move.l  #TITLE_X,%d0
         move.l  #TITLE_Y,%d1
@@ -346,6 +428,7 @@ draw_titles:
         move.l  #SUBTITLE_Y,%d1
         moveq   #C_SUBTITLE,%d2
         moveq   #2,%d3
+        moveq   #0,%d4
         bra     draw_shadowed
 
 | draw_text with a shadow first, half a font pixel down and to the right.
@@ -363,13 +446,13 @@ draw_shadowed:
         movem.l (%sp)+,%d0-%d4
         bra     draw_text
 
-| Draws the zero-terminated text at A0 into the overlay with its top left
-| corner at pixel D0, line D1: each font pixel a square of D3 x D3, in
+| Draws the zero-terminated text at A0 into the pixels at DRAW_BASE (lines
+| of 384 bytes) with its top left corner at pixel D0, line D1: each font pixel a square of D3 x D3, in
 | colour entry D2, plus D4 for each line down from the top of the text.
 | Keeps D0-D4 and A0.
 draw_text:
         movem.l %d0-%d7/%a0-%a4,-(%sp)
-        movea.l OVERLAY(%a6),%a1
+        movea.l DRAW_BASE(%a6),%a1
         mulu    #LINE_BYTES,%d1
         adda.l  %d1,%a1
         adda.l  %d0,%a1                         | the first glyph's top left

@@ -83,7 +83,7 @@ std::string demo_output(int run_number)
            "launcher: a child finished with status 4\n"
            "launcher: a child finished with status 0\n" // the picture, after field 500
            "launcher: all children finished, goodbye\n"
-           "run ended (0), 501 fields rendered\n";
+           "run ended (0), 500 fields rendered\n";
 }
 
 TEST_F(Headless, DemoDiscRunsToItsCleanEndAndCountsItsRunsInNvram)
