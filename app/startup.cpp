@@ -12,6 +12,7 @@
 #include "app/version.h"
 #include "app/wav_writer.h"
 #include "audio/mixer.h"
+#include "audio/soundmap.h"
 #include "input/pointer.h"
 #include "input/script.h"
 #include "io/disc_fs.h"
@@ -89,6 +90,7 @@ void init_machine(const RunOptions& options)
     video_options.debug_field = options.debug_field;
     pointer_reset();
     audio_reset();
+    soundmap_reset();
 }
 
 // --help and --version answer on the standard output; a failed write (a
