@@ -64,7 +64,7 @@ convert_video_picture(landscape_dyuv landscape OUTPUTS plane .start OPTIONS --co
 convert_video_picture(landscape_dyuvb landscape OUTPUTS plane .start OPTIONS --coding dyuv --channel b)
 add_custom_target(video_pictures ALL DEPENDS ${video_picture_files})
 
-set(video_guest_programs v_codings v_files v_mixing v_transparency v_cursor v_crossfade)
+set(video_guest_programs v_codings v_files v_mixing v_transparency v_cursor v_crossfade v_links)
 set(video_guest_targets)
 foreach(program ${video_guest_programs})
   add_guest_module(video_${program} NAME ${program} SOURCE video/${program}.s DATA 0x200 STACK 0x400

@@ -115,6 +115,17 @@ TEST_F(VideoDisc, CursorAndAnimation)
     expect_goldens({{23, "cursor_right.png"}, {26, "cursor_top_left.png"}, {30, "cursor_bottom.png"}});
 }
 
+// Line programs across LCTs: a row linked to another LCT's row, a link
+// back, a program that runs out (plane B transparent below it), and a row
+// linked to itself (plane A halts and goes on from its display start).
+TEST_F(VideoDisc, RowLinksHaltsAndEndedPrograms)
+{
+    ProgramRun result = boot("v_links", 1, 20);
+    expect_clean_run(result, 22);
+    EXPECT_TRUE(traced("        video: create LCT plane 1 size 64 -> id 2\n")) << trace;
+    expect_goldens({{20, "links.png"}});
+}
+
 // The crossfade fix hides plane A's lines whose display start went back; with
 // --accurate they show what plane A reads.
 TEST_F(VideoDisc, CrossfadeFix)
