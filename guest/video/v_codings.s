@@ -48,14 +48,7 @@ entry:
 
         move.l  PICTURES+4*P_PALETTE(%a6),LOADS_A(%a6)
         move.l  #PALETTE_LOADS,LOADS_A_COUNT(%a6)
-        lea     fct_a(%pc),%a1
-        moveq   #FCT_A_SIZE,%d1
-        lea     fct_b(%pc),%a2
-        moveq   #FCT_B_SIZE,%d2
-        bsr     show_display
-        bsr     field_counting
-        moveq   #10,%d0
-        bra     finish_after
+        show_for_ten_fields
 
 | Channel A's FCT after the palette: full weight, black backdrop, no region
 | list (entry 0 ends it at once), plane A in front. Channel B's: full weight.

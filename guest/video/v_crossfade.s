@@ -43,14 +43,7 @@ entry:
         movea.l PICTURES+4*P_STARTS_B(%a6),%a1
         bsr     fill_column
 
-        lea     fct_a(%pc),%a1
-        moveq   #FCT_A_SIZE,%d1
-        lea     fct_b(%pc),%a2
-        moveq   #FCT_B_SIZE,%d2
-        bsr     show_display
-        bsr     field_counting
-        moveq   #10,%d0
-        bra     finish_after
+        show_for_ten_fields
 
 fct_a:
         .long   DCI_ICM+CODING_DYUV+(CODING_DYUV<<8)

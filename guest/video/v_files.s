@@ -41,14 +41,7 @@ entry:
         move.l  #PALETTE_LOADS,LOADS_A_COUNT(%a6)
         move.l  PICTURES+4*P_RL3_LOADS(%a6),LOADS_B(%a6)
         move.l  #RL3_LOADS,LOADS_B_COUNT(%a6)
-        lea     fct_a(%pc),%a1
-        moveq   #FCT_A_SIZE,%d1
-        lea     fct_b(%pc),%a2
-        moveq   #FCT_B_SIZE,%d2
-        bsr     show_display
-        bsr     field_counting
-        moveq   #10,%d0
-        bra     finish_after
+        show_for_ten_fields
 
 | Column 2 of every mosaic line: the display start of the strip line it
 | repeats. Factor f repeats each line 2 << f times.

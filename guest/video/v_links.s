@@ -93,31 +93,21 @@ entry:
         bsr     dc
 
         moveq   #0,%d3                          | the FCTs, each with its colours
-        move.l  #LANDSCAPE_LOADS+FCT_A_SIZE,%d4
-        move.l  #LANDSCAPE_LOADS,%d6
         movea.l PICTURES+4*P_LANDSCAPE_LOADS(%a6),%a0
+        move.l  #LANDSCAPE_LOADS,%d0
+        lea     fct_a(%pc),%a3
+        moveq   #FCT_A_SIZE,%d7
         move.l  LCT_A(%a6),%d5
-        bsr     create_fct
+        bsr     fct_with_loads
         move.l  %d0,FCT_A(%a6)
-        move.l  %d0,%d3
-        move.l  #LANDSCAPE_LOADS,%d4
-        move.l  #FCT_A_SIZE,%d5
-        lea     fct_a(%pc),%a0
-        moveq   #DC_WRITE_FCT,%d2
-        bsr     dc
         moveq   #1,%d3
-        move.l  #RINGS_LOADS+FCT_B_SIZE,%d4
-        move.l  #RINGS_LOADS,%d6
         movea.l PICTURES+4*P_RINGS_LOADS(%a6),%a0
+        move.l  #RINGS_LOADS,%d0
+        lea     fct_b(%pc),%a3
+        moveq   #FCT_B_SIZE,%d7
         move.l  LCT_Y(%a6),%d5
-        bsr     create_fct
+        bsr     fct_with_loads
         move.l  %d0,FCT_B(%a6)
-        move.l  %d0,%d3
-        move.l  #RINGS_LOADS,%d4
-        move.l  #FCT_B_SIZE,%d5
-        lea     fct_b(%pc),%a0
-        moveq   #DC_WRITE_FCT,%d2
-        bsr     dc
 
         move.l  FCT_A(%a6),%d3
         move.l  FCT_B(%a6),%d4

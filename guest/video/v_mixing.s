@@ -43,14 +43,7 @@ entry:
 
         move.l  PICTURES+4*P_PALETTE(%a6),LOADS_A(%a6)
         move.l  #PALETTE_LOADS,LOADS_A_COUNT(%a6)
-        lea     fct_a(%pc),%a1
-        moveq   #FCT_A_SIZE,%d1
-        lea     fct_b(%pc),%a2
-        moveq   #FCT_B_SIZE,%d2
-        bsr     show_display
-        bsr     field_counting
-        moveq   #10,%d0
-        bra     finish_after
+        show_for_ten_fields
 
 | Both planes CLUT7; no region list; black backdrop; plane B's colour key is
 | video black.

@@ -46,14 +46,7 @@ entry:
 
         move.l  PICTURES+4*P_PALETTE(%a6),LOADS_A(%a6)
         move.l  #PALETTE_LOADS,LOADS_A_COUNT(%a6)
-        lea     fct_a(%pc),%a1
-        moveq   #FCT_A_SIZE,%d1
-        lea     fct_b(%pc),%a2
-        moveq   #FCT_B_SIZE,%d2
-        bsr     show_display
-        bsr     field_counting
-        moveq   #10,%d0
-        bra     finish_after
+        show_for_ten_fields
 
 | Plane B in front, full weights, the dark blue backdrop, and the region
 | list: flag 0 from 192, flag 1 (bit 16) from 384, flag 0 cleared at 576.
