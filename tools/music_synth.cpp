@@ -1,12 +1,14 @@
 // music_synth: the demo disc's own music and sound effect, rendered by a small
 // deterministic synthesizer into 16-bit PCM WAV files at 37 800 Hz.
 //
-// Usage: music_synth music|chime OUT.wav
+// Usage: music_synth music|chime|tone OUT.wav
 //   music  8 seconds of stereo: four bars at 120 beats per minute over C, Am,
 //          F and G, with a soft pad, a round bass, an electric-piano melody
 //          with an echo, and a light kick and shaker. It ends where it began,
 //          so restarting it loops.
 //   chime  0.7 seconds of mono: a glassy bell on G, for a short effect.
+//   tone   1 second of stereo test tone: 440 Hz on the left, 660 Hz on the
+//          right, with 10 ms fades, for the audio tests.
 // The same command always writes the same bytes. Exit code 0 on success, 1
 // when the file cannot be written, 2 for a bad command line.
 
@@ -229,6 +231,18 @@ std::vector<int16_t> render_chime()
     return to_pcm(mix, 0.4, 1);
 }
 
+std::vector<int16_t> render_tone()
+{
+    Stereo mix(RATE);
+    for (size_t i = 0; i < mix.frames(); ++i) {
+        double t = static_cast<double>(i) / RATE;
+        double fade = std::min({1.0, t / 0.01, (1.0 - t) / 0.01});
+        mix.left[i] = fade * std::sin(2 * PI * 440 * t);
+        mix.right[i] = fade * std::sin(2 * PI * 660 * t);
+    }
+    return to_pcm(mix, 0.4, 2);
+}
+
 void put_le(std::vector<uint8_t>* bytes, uint32_t value, int count)
 {
     for (int i = 0; i < count; ++i) {
@@ -278,6 +292,9 @@ int main(int argc, char** argv)
     if (piece == "chime") {
         return write_wav(argv[2], render_chime(), 1) ? 0 : 1;
     }
-    fprintf(stderr, "usage: music_synth music|chime OUT.wav\n");
+    if (piece == "tone") {
+        return write_wav(argv[2], render_tone(), 2) ? 0 : 1;
+    }
+    fprintf(stderr, "usage: music_synth music|chime|tone OUT.wav\n");
     return 2;
 }

@@ -51,7 +51,7 @@ TEST_F(SoundTools, SynthesizerWritesTheSamePiecesEveryTime)
         const char* piece;
         uint16_t channels;
         uint32_t frames;
-    } pieces[] = {{"music", 2, 8 * 37800}, {"chime", 1, 26460}};
+    } pieces[] = {{"music", 2, 8 * 37800}, {"chime", 1, 26460}, {"tone", 2, 37800}};
     for (const auto& piece : pieces) {
         SCOPED_TRACE(piece.piece);
         ASSERT_EQ(run("music_synth", std::string(piece.piece) + " a.wav"), 0) << errors;
