@@ -51,6 +51,13 @@
 #   beside the manifest is also looked for in ${CMAKE_BINARY_DIR}/guest. List
 #   the module targets in DEPENDS; other inputs are tracked automatically.
 #   Copy guest/discs/sample.manifest to start a new disc.
+#
+# add_guest_sound(TARGET_NAME PIECE piece OUTPUT name [SUBDIR dir] [GROUPS] [BITS 8])
+#   Composes `piece` with music_synth (music, chime or tone) and encodes it
+#   with adpcm_encode into ${CMAKE_BINARY_DIR}/guest/<name> (or
+#   guest/<dir>/<name>): Form 2 audio sector payloads for a real-time file's
+#   `interleave` or `sectors` statements, or with GROUPS the sound groups
+#   alone, for soundmaps. List the target in the disc's DEPENDS.
 
 set(GUEST_MODULE_DIR ${CMAKE_BINARY_DIR}/guest)
 set(GUEST_DISC_DIR ${CMAKE_BINARY_DIR}/discs)
@@ -92,6 +99,34 @@ function(add_guest_module target_name)
     VERBATIM)
   add_custom_target(${target_name} ALL DEPENDS ${module})
   set_target_properties(${target_name} PROPERTIES GUEST_MODULE_FILE ${module})
+endfunction()
+
+function(add_guest_sound target_name)
+  cmake_parse_arguments(PARSE_ARGV 1 SOUND "GROUPS" "PIECE;OUTPUT;SUBDIR;BITS" "")
+  if(NOT SOUND_PIECE OR NOT SOUND_OUTPUT)
+    message(FATAL_ERROR "add_guest_sound(${target_name}): PIECE and OUTPUT are required")
+  endif()
+  set(sound_dir ${GUEST_MODULE_DIR})
+  if(SOUND_SUBDIR)
+    set(sound_dir ${GUEST_MODULE_DIR}/${SOUND_SUBDIR})
+    file(MAKE_DIRECTORY ${sound_dir})
+  endif()
+  set(output ${sound_dir}/${SOUND_OUTPUT})
+  set(encode_options)
+  if(SOUND_GROUPS)
+    list(APPEND encode_options --groups)
+  endif()
+  if(SOUND_BITS)
+    list(APPEND encode_options --bits ${SOUND_BITS})
+  endif()
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND $<TARGET_FILE:music_synth> ${SOUND_PIECE} ${output}.wav
+    COMMAND $<TARGET_FILE:adpcm_encode> ${encode_options} ${output}.wav ${output}
+    DEPENDS music_synth adpcm_encode
+    COMMENT "Composing and encoding ${SOUND_OUTPUT}"
+    VERBATIM)
+  add_custom_target(${target_name} ALL DEPENDS ${output})
 endfunction()
 
 function(add_guest_disc target_name)

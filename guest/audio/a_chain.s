@@ -1,0 +1,62 @@
+| a_chain: a PCL chain that loops. The only data PCL, A, holds one sector and
+| names itself as the next PCL, so every sector after the first finds it
+| still marked complete: the play counts each of those as a PCL skipped by
+| the game, and fills it again. chain.rtf holds four data sectors on channel
+| 0, the last one ending the record and the file; with records = 0 the play
+| ends at that first end of record with status 0x0101. Exits with status 0.
+
+        .include "os9.inc"
+        .include "services/services.inc"
+        .include "audio.inc"
+
+        .text
+        module_header entry
+
+entry:
+        bsr     count_signals
+        bsr     clear_play_area
+        lea     n_chain(%pc),%a0
+        bsr     open_disc_file
+        move.l  %d0,%d7
+
+        move.w  #0x20,PCB+PCB_SIGNAL(%a6)
+        moveq   #1,%d0
+        move.l  %d0,PCB+PCB_CHAN(%a6)           | channel 0; records 0
+        lea     DATA_TABLE(%a6),%a0
+        move.l  %a0,PCB+PCB_DATA(%a6)
+        lea     PCL_A(%a6),%a1
+        move.l  %a1,(%a0)
+        move.l  %a1,PCL_A+PCL_NEXT(%a6)         | A follows itself
+        move.w  #0x41,PCL_A+PCL_SIGNAL(%a6)
+        move.l  %d0,PCL_A+PCL_SIZE(%a6)         | one sector, counted only
+
+        move.l  %d7,%d0
+        bsr     start_play
+        lea     t_started(%pc),%a0
+        bsr     write_result
+        move.l  #200,%d0
+        bsr     wait_play_end
+
+        lea     t_status(%pc),%a0
+        lea     PCB+PCB_STATUS(%a6),%a1
+        bsr     write_word_at
+        lea     t_control(%pc),%a0
+        lea     PCL_A+PCL_CONTROL(%a6),%a1
+        bsr     write_byte_at
+        lea     t_bytes(%pc),%a0                | the last filling only
+        lea     PCL_A+PCL_BYTES(%a6),%a1
+        bsr     write_long_at
+        bsr     write_signal_log
+        moveq   #0,%d1
+        os9     F_EXIT
+
+        .include "kernel/print.inc"
+        .include "services/services_calls.inc"
+        .include "audio_calls.inc"
+
+n_chain:        .asciz  "chain.rtf"
+t_started:      .asciz  "chain: play started, error"
+t_status:       .asciz  "chain: status"
+t_control:      .asciz  "chain: PCL control"
+t_bytes:        .asciz  "chain: PCL bytes"
+        .even
