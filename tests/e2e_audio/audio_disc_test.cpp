@@ -159,6 +159,38 @@ TEST_F(AudioDisc, PlayStartedAtTheEndOfItsFileRoutesOneSector)
                        "0 PCLs skipped by the game\n"));
 }
 
+// Soundmap 1 plays the chime's 119 groups once, soundmap 2 its first ten
+// twice. The done flags: 0 while a sound plays; 1 for the sound replaced by
+// the next play, for the sound stopped, and for the sound that ends by itself
+// (72 ticks: 26 656 frames take 70.5 ticks, and the end is seen at the next
+// field boundary); 1 at once for a play refused for its bad range. Unknown
+// ids fail with 201, the ninth soundmap with 207.
+TEST_F(AudioDisc, SoundmapsPlayReplaceAndStopWithDoneFlags)
+{
+    ProgramRun result = boot("a_soundmap", 3);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.err, "soundmap: created 00000001\n"
+                          "soundmap: descriptor keeps D4 00001234\n"
+                          "soundmap: descriptor holds the buffer 00000001\n"
+                          "soundmap: created 00000002\n"
+                          "soundmap: done flags 00000000\n" // 1 playing (its flag was 0x5555)
+                          "soundmap: done flags 00000000\n" // 5 ticks later, still playing
+                          "soundmap: done flags 00010000\n" // 2 replaced 1
+                          "soundmap: done flags 00010001\n" // 2 stopped
+                          "soundmap: ticks until done 00000048\n"
+                          "soundmap: done flags 00010001\n" // the bad range
+                          "soundmap: play failed, error 000000c9\n"
+                          "soundmap: query failed, error 000000c9\n"
+                          "soundmap: create failed, error 000000cf\n"
+                          "run ended (0), 38 fields rendered\n");
+    EXPECT_TRUE(traced("        soundmap: create 1 coding 00 buffer ")) << trace;
+    EXPECT_TRUE(traced("        soundmap: play 1 groups 0..118 x1 (26656 frames at 37800 Hz) level "));
+    EXPECT_TRUE(traced("        soundmap: play 2 groups 0..9 x2 (4480 frames at 37800 Hz) level "));
+    EXPECT_TRUE(traced(", 119/119 groups valid\n"));
+    EXPECT_TRUE(traced("        soundmap: stop\n"));
+    EXPECT_TRUE(traced("        soundmap: bad play 5..4 base "));
+}
+
 // ---------------------------------------------------------------------------
 // The WAV capture of a_wav: the tone of tone.rtf played at field 25, and
 // again at field 100 with only left to left left open by the attenuation.
