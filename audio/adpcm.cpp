@@ -15,39 +15,51 @@ constexpr int FILTER_K1[4] = {0, 0, -52, -55};
 
 int clamp16(int value)
 {
-    return value < -32768 ? -32768 : (value > 32767 ? 32767 : value);
+    value = value < -32768 ? -32768 : value;
+    return value > 32767 ? 32767 : value;
 }
 
-// Raw sample k of unit u, scaled to the 16-bit range before the range shift.
-int raw_sample(const uint8_t* group, bool eight_bit, int unit, int k)
-{
-    const uint8_t* row = group + SAMPLES_OFFSET + ROW_BYTES * uint32_t(k);
-    if (eight_bit)
-        return int(int8_t(row[unit])) * 256;
-    uint8_t byte = row[unit >> 1];
-    int nibble = (unit & 1) ? byte >> 4 : byte & 0x0F;
-    return (nibble > 7 ? nibble - 16 : nibble) * 4096;
-}
+// One unit being decoded: where its samples are, how to read them, its
+// prediction and the filter memory it continues.
+struct UnitDecoder {
+    const uint8_t* samples; // first sample; the next ones are 4 bytes apart
+    int up;                 // left shift that puts the sample's bits at the top of a byte
+    uint8_t keep;           // the sample's bits once there
+    int range, k0, k1;
+    int s1, s2;
 
-// Decodes the 28 samples of one unit with the filter memory of `channel`.
-void decode_unit(adpcm_state& state, const uint8_t* group, bool eight_bit, int unit, int channel,
-                 int16_t out[UNIT_SAMPLES])
-{
-    uint8_t parameters = group[PARAMETERS_OFFSET + uint32_t(unit)];
-    int range = parameters & 0x0F;
-    int filter = (parameters >> 4) & 0x03;
-    int s1 = state.s1[channel];
-    int s2 = state.s2[channel];
-    for (int k = 0; k < UNIT_SAMPLES; ++k) {
-        int d = raw_sample(group, eight_bit, unit, k) >> range;
-        int s = clamp16(d + ((FILTER_K0[filter] * s1 + FILTER_K1[filter] * s2 + 32) >> 6));
+    UnitDecoder(const adpcm_state& state, const uint8_t* group, bool eight_bit, int unit, int channel)
+    {
+        uint8_t parameters = group[PARAMETERS_OFFSET + uint32_t(unit)];
+        range = parameters & 0x0F;
+        int filter = (parameters >> 4) & 0x03;
+        k0 = FILTER_K0[filter];
+        k1 = FILTER_K1[filter];
+        samples = group + SAMPLES_OFFSET + uint32_t(eight_bit ? unit : unit >> 1);
+        up = eight_bit || (unit & 1) ? 0 : 4;
+        keep = eight_bit ? 0xFF : 0xF0;
+        s1 = state.s1[channel];
+        s2 = state.s2[channel];
+    }
+
+    // Sample k: its raw value is the nibble or byte as a signed number in the
+    // top bits of a 16-bit word (nibble x 4096, byte x 256), shifted right by
+    // the range, plus the prediction from the last two samples.
+    int16_t next(int k)
+    {
+        int raw = int(int8_t(uint8_t(samples[ROW_BYTES * uint32_t(k)] << up) & keep)) * 256;
+        int s = clamp16((raw >> range) + ((k0 * s1 + k1 * s2 + 32) >> 6));
         s2 = s1;
         s1 = s;
-        out[k] = int16_t(s);
+        return int16_t(s);
     }
-    state.s1[channel] = s1;
-    state.s2[channel] = s2;
-}
+
+    void save(adpcm_state& state, int channel) const
+    {
+        state.s1[channel] = s1;
+        state.s2[channel] = s2;
+    }
+};
 
 } // namespace
 
@@ -74,21 +86,28 @@ int adpcm_rate(uint8_t coding)
 uint32_t adpcm_decode_group(adpcm_state& state, const uint8_t* group, uint8_t coding, int16_t* frames)
 {
     bool eight_bit = (coding & ADPCM_CODING_8_BIT) != 0;
-    bool stereo = (coding & ADPCM_CODING_STEREO) != 0;
     int units = eight_bit ? 4 : 8;
-    int16_t samples[UNIT_SAMPLES];
-    for (int unit = 0; unit < units; ++unit) {
-        int channel = stereo ? (unit & 1) : 0;
-        decode_unit(state, group, eight_bit, unit, channel, samples);
-        uint32_t first_frame = uint32_t(stereo ? unit >> 1 : unit) * UNIT_SAMPLES;
-        for (int k = 0; k < UNIT_SAMPLES; ++k) {
-            int16_t* frame = frames + 2 * (first_frame + uint32_t(k));
-            if (stereo) {
-                frame[channel] = samples[k];
-            } else {
-                frame[0] = samples[k];
-                frame[1] = samples[k];
+    if (coding & ADPCM_CODING_STEREO) {
+        // The left and right units of a pair depend on nothing of each other
+        // and are decoded side by side.
+        for (int unit = 0; unit < units; unit += 2) {
+            UnitDecoder left(state, group, eight_bit, unit, 0);
+            UnitDecoder right(state, group, eight_bit, unit + 1, 1);
+            int16_t* out = frames + 2 * UNIT_SAMPLES * (unit >> 1);
+            for (int k = 0; k < UNIT_SAMPLES; ++k) {
+                out[2 * k] = left.next(k);
+                out[2 * k + 1] = right.next(k);
             }
+            left.save(state, 0);
+            right.save(state, 1);
+        }
+    } else {
+        for (int unit = 0; unit < units; ++unit) {
+            UnitDecoder mono(state, group, eight_bit, unit, 0);
+            int16_t* out = frames + 2 * UNIT_SAMPLES * unit;
+            for (int k = 0; k < UNIT_SAMPLES; ++k)
+                out[2 * k] = out[2 * k + 1] = mono.next(k);
+            mono.save(state, 0);
         }
     }
     return adpcm_group_frames(coding);

@@ -4,6 +4,8 @@
 #include "audio/voice.h"
 #include "kernel/scheduler.h"
 
+#include <cstring>
+
 AudioRing audio_ring;
 uint64_t frames_written;
 AudioCdInput audio_cd_input_state;
@@ -22,29 +24,66 @@ int16_t clamp_sample(float value)
     return int16_t(value);
 }
 
-void ring_write(int16_t left, int16_t right)
+// Frames rendered at a time: the voice's share is taken into a buffer of
+// this size first.
+constexpr uint32_t RENDER_CHUNK = 256;
+
+// Appends `count` frames to the ring; when it overflows, the oldest frames
+// are dropped so that it holds the newest 75 599.
+void ring_append(const int16_t (*frames)[2], uint32_t count)
 {
     AudioRing& ring = audio_ring;
-    ring.frames[ring.head][0] = left;
-    ring.frames[ring.head][1] = right;
-    ring.head = ring.head + 1 == AUDIO_RING_SLOTS ? 0 : ring.head + 1;
-    if (ring.head == ring.tail)
-        ring.tail = ring.tail + 1 == AUDIO_RING_SLOTS ? 0 : ring.tail + 1;
+    uint32_t held = (ring.head + AUDIO_RING_SLOTS - ring.tail) % AUDIO_RING_SLOTS;
+    uint32_t first = AUDIO_RING_SLOTS - ring.head < count ? AUDIO_RING_SLOTS - ring.head : count;
+    std::memcpy(ring.frames[ring.head], frames, first * sizeof frames[0]);
+    std::memcpy(ring.frames[0], frames + first, (count - first) * sizeof frames[0]);
+    ring.head = (ring.head + count) % AUDIO_RING_SLOTS;
+    if (held + count > AUDIO_RING_SLOTS - 1)
+        ring.tail = ring.head + 1 == AUDIO_RING_SLOTS ? 0 : ring.head + 1;
 }
 
-// One output frame: the CD input due now plus the voice, through the matrix.
-void render_frame()
+int16_t clamp_int(int32_t value)
 {
-    int32_t* cd = audio_cd_input_state.pending[frames_written & PENDING_MASK];
-    int32_t voice_left = 0, voice_right = 0;
-    voice_take(voice_left, voice_right);
-    float left_in = float(voice_left + cd[0]);
-    float right_in = float(voice_right + cd[1]);
-    cd[0] = cd[1] = 0;
-    const Attenuation& gains = attenuation;
-    ring_write(clamp_sample(gains.ll * left_in + gains.rl * right_in),
-               clamp_sample(gains.lr * left_in + gains.rr * right_in));
-    ++frames_written;
+    value = value < -32768 ? -32768 : value;
+    return int16_t(value > 32767 ? 32767 : value);
+}
+
+bool default_gains(const Attenuation& gains)
+{
+    return gains.ll == 1.0f && gains.rr == 1.0f && gains.lr == 0.0f && gains.rl == 0.0f;
+}
+
+// The next `count` output frames: the CD input due then plus the voice,
+// through the matrix.
+void render_chunk(uint32_t count)
+{
+    int32_t in[RENDER_CHUNK][2];
+    uint32_t voiced = voice_fill(in, count);
+    for (uint32_t i = voiced; i < count; ++i)
+        in[i][0] = in[i][1] = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t* cd = audio_cd_input_state.pending[(frames_written + i) & PENDING_MASK];
+        in[i][0] += cd[0];
+        in[i][1] += cd[1];
+        cd[0] = cd[1] = 0;
+    }
+    int16_t out[RENDER_CHUNK][2];
+    const Attenuation gains = attenuation;
+    if (default_gains(gains)) {
+        // Gains of exactly 1 and 0: the float mix gives the sums themselves.
+        for (uint32_t i = 0; i < count; ++i) {
+            out[i][0] = clamp_int(in[i][0]);
+            out[i][1] = clamp_int(in[i][1]);
+        }
+    } else {
+        for (uint32_t i = 0; i < count; ++i) {
+            float left_in = float(in[i][0]), right_in = float(in[i][1]);
+            out[i][0] = clamp_sample(gains.ll * left_in + gains.rl * right_in);
+            out[i][1] = clamp_sample(gains.lr * left_in + gains.rr * right_in);
+        }
+    }
+    ring_append(out, count);
+    frames_written += count;
 }
 
 // Moves the clock to `frame` without rendering; CD input due in between is
@@ -67,7 +106,7 @@ void audio_reset()
 {
     audio_ring.head = audio_ring.tail = 0;
     frames_written = 0;
-    audio_cd_input_state = AudioCdInput{};
+    std::memset(&audio_cd_input_state, 0, sizeof audio_cd_input_state);
     attenuation = ATTENUATION_DEFAULT;
     voice_reset();
 }
@@ -90,8 +129,10 @@ void audio_render(uint64_t end)
         return;
     if (behind > int64_t(AUDIO_CATCH_UP_MAX))
         skip_to(end - AUDIO_CATCH_UP_MAX);
-    while (frames_written < end)
-        render_frame();
+    while (frames_written < end) {
+        uint64_t left = end - frames_written;
+        render_chunk(left < RENDER_CHUNK ? uint32_t(left) : RENDER_CHUNK);
+    }
 }
 
 void audio_catch_up(uint64_t end)
@@ -132,10 +173,14 @@ int audio_pull(int16_t* frames, int max_frames)
     AudioRing& ring = audio_ring;
     int copied = 0;
     while (copied < max_frames && ring.tail != ring.head) {
-        frames[2 * copied] = ring.frames[ring.tail][0];
-        frames[2 * copied + 1] = ring.frames[ring.tail][1];
-        ring.tail = ring.tail + 1 == AUDIO_RING_SLOTS ? 0 : ring.tail + 1;
-        ++copied;
+        // The frames up to the head, or up to the end of the slots when the
+        // ring has wrapped.
+        uint32_t run = (ring.head > ring.tail ? ring.head : AUDIO_RING_SLOTS) - ring.tail;
+        if (run > uint32_t(max_frames - copied))
+            run = uint32_t(max_frames - copied);
+        std::memcpy(frames + 2 * copied, ring.frames[ring.tail], run * sizeof ring.frames[0]);
+        ring.tail = (ring.tail + run) % AUDIO_RING_SLOTS;
+        copied += int(run);
     }
     return copied;
 }

@@ -96,19 +96,27 @@ void voice_start(uint32_t address, uint32_t group_count, uint32_t loops, uint8_t
     voice.active = decode_next_group();
 }
 
-bool voice_take(int32_t& left, int32_t& right)
+uint32_t voice_fill(int32_t (*frames)[2], uint32_t count)
 {
     SoundVoice& voice = sound_voice;
-    if (!voice.active)
-        return false;
-    left = voice.frames[voice.frame_index][0];
-    right = voice.frames[voice.frame_index][1];
-    if (++voice.repeat < voice.divisor)
-        return true;
-    voice.repeat = 0;
-    if (++voice.frame_index < voice.frame_count)
-        return true;
-    if (is_last_group() || !decode_next_group())
-        end_voice();
-    return true;
+    uint32_t filled = 0;
+    while (filled < count && voice.active) {
+        // Output frames left in the decoded group: each of its frames is
+        // played `divisor` times.
+        uint32_t left_in_group = (voice.frame_count - voice.frame_index) * voice.divisor - voice.repeat;
+        uint32_t run = count - filled < left_in_group ? count - filled : left_in_group;
+        for (uint32_t i = 0; i < run; ++i) {
+            const int16_t* frame = voice.frames[voice.frame_index];
+            frames[filled + i][0] = frame[0];
+            frames[filled + i][1] = frame[1];
+            if (++voice.repeat == voice.divisor) {
+                voice.repeat = 0;
+                ++voice.frame_index;
+            }
+        }
+        filled += run;
+        if (voice.frame_index == voice.frame_count && (is_last_group() || !decode_next_group()))
+            end_voice();
+    }
+    return filled;
 }

@@ -49,9 +49,10 @@ void voice_start(uint32_t address, uint32_t group_count, uint32_t loops, uint8_t
 // Ends the voice now and calls its callback, if any.
 void voice_stop();
 
-// The next voice frame at the output rate; false (and silence) when no voice
-// plays. Taking the last frame ends the voice; its callback is then due.
-bool voice_take(int32_t& left, int32_t& right);
+// The next voice frames at the output rate, at most `count`; returns how many
+// there were (fewer when the voice ends or none plays). Taking the last frame
+// ends the voice; its callback is then due.
+uint32_t voice_fill(int32_t (*frames)[2], uint32_t count);
 
 // Calls the callback of a voice that has ended, once.
 void voice_report_end();
