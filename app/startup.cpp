@@ -25,6 +25,7 @@
 #include "machine/cpu_binding.h"
 #include "machine/log.h"
 #include "machine/memory.h"
+#include "machine/state_file.h"
 #include "machine/tuning.h"
 #include "video/display_tables.h"
 #include "video/render.h"
@@ -142,7 +143,14 @@ int vantrel_main(int argc, char** argv)
         return 1;
     }
 
-    if (!boot_process(options.boot_module)) {
+    if (options.load_state_path) {
+        char message[STATE_MESSAGE_MAX];
+        if (!state_load_file(options.load_state_path, message)) {
+            std::fprintf(stderr, "%s\n", message);
+            log_flush();
+            return 1;
+        }
+    } else if (!boot_process(options.boot_module)) {
         log_flush();
         return 1;
     }
