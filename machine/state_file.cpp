@@ -2,6 +2,7 @@
 
 #include <zstd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,7 @@ constexpr size_t CHECKSUM_OFFSET = 64;
 constexpr uint64_t STATE_MAX_BYTES = 64ull << 20;
 constexpr uint64_t FILE_MAX_BYTES = 80ull << 20;
 constexpr int COMPRESSION_LEVEL = 3;
+constexpr size_t STATE_TYPICAL_BYTES = 17u << 20; // the RAM and the field picture, mostly
 
 struct Header {
     uint32_t format_version = 0;
@@ -164,17 +166,36 @@ bool write_file_atomically(const char* path, const std::vector<uint8_t>& bytes)
 
 } // namespace
 
-std::vector<uint8_t> state_capture()
+void state_capture_into(std::vector<uint8_t>& bytes)
 {
     StateWriter writer;
-    writer.bytes.reserve(17u << 20);
+    writer.bytes = std::move(bytes);
+    // Room for the whole state at once: growing by doubling would take twice the memory.
+    writer.bytes.reserve(std::max(writer.bytes.size() + 4096, STATE_TYPICAL_BYTES));
+    writer.bytes.clear();
     memory_state_save(writer);
     cpu_state_save(writer);
     kernel_state_save(writer);
     paths_state_save(writer);
     video_state_save(writer);
     log_state_save(writer);
-    return std::move(writer.bytes);
+    bytes = std::move(writer.bytes);
+}
+
+std::vector<uint8_t> state_capture()
+{
+    std::vector<uint8_t> bytes;
+    state_capture_into(bytes);
+    return bytes;
+}
+
+void state_restore_own(const std::vector<uint8_t>& state)
+{
+    log_flush();
+    StateReader reader(state.data(), state.size());
+    apply(reader);
+    if (reader.failed)
+        fatal_stop("a state this run captured cannot be restored: %s", reader.problem);
 }
 
 bool state_restore(const std::vector<uint8_t>& state, char* message)

@@ -18,9 +18,13 @@ constexpr int STATE_MESSAGE_MAX = 600; // bytes of a one-line message, terminato
 
 // The machine's state in its sections (uncompressed).
 std::vector<uint8_t> state_capture();
+// The same into `bytes`, whose memory is reused (for captures many times a second).
+void state_capture_into(std::vector<uint8_t>& bytes);
 // Puts the machine into the captured state. On failure `message` says why
 // (at most STATE_MESSAGE_MAX bytes, no newline) and the machine is as before.
 bool state_restore(const std::vector<uint8_t>& state, char* message);
+// Restores a state that this run captured itself, which cannot be refused.
+void state_restore_own(const std::vector<uint8_t>& state);
 
 // Writes the current state to `path` atomically (a temporary file, renamed).
 bool state_save_file(const char* path, char* message);
