@@ -65,6 +65,17 @@ void StateWriter::words(const uint32_t* values, size_t count)
     }
 }
 
+void StateWriter::samples(const int16_t* values, size_t count)
+{
+    size_t at = bytes.size();
+    bytes.resize(at + 2 * count);
+    uint8_t* to = bytes.data() + at;
+    for (size_t i = 0; i < count; ++i, to += 2) {
+        to[0] = uint8_t(values[i]);
+        to[1] = uint8_t(uint16_t(values[i]) >> 8);
+    }
+}
+
 void StateWriter::text(const char* value, size_t capacity)
 {
     size_t length = strnlen(value, capacity - 1);
@@ -165,6 +176,18 @@ void StateReader::words(uint32_t* values, size_t count)
     for (size_t i = 0; i < count; ++i, from += 4)
         values[i] = read_le32(from);
     position += 4 * count;
+}
+
+void StateReader::samples(int16_t* values, size_t count)
+{
+    if ((end - position) / 2 < count) {
+        block(values, 2 * count); // fails and zero-fills
+        return;
+    }
+    const uint8_t* from = data + position;
+    for (size_t i = 0; i < count; ++i, from += 2)
+        values[i] = int16_t(uint16_t(from[0] | from[1] << 8));
+    position += 2 * count;
 }
 
 double StateReader::real()

@@ -26,7 +26,8 @@ struct StateWriter {
     void i32(int32_t value) { u32(uint32_t(value)); }
     void real(double value); // the exact bit pattern
     void block(const void* data, size_t length);
-    void words(const uint32_t* values, size_t count); // u32 each, in one go
+    void words(const uint32_t* values, size_t count);  // u32 each, in one go
+    void samples(const int16_t* values, size_t count); // u16 each, in one go
     // A fixed text field of `capacity` bytes (terminator included): the text
     // and zero bytes after it, so stale bytes past the end never show.
     void text(const char* value, size_t capacity);
@@ -55,6 +56,7 @@ struct StateReader {
     double real();
     void block(void* destination, size_t length); // zero-filled when the bytes are missing
     void words(uint32_t* values, size_t count);
+    void samples(int16_t* values, size_t count);
     // A fixed text field written by StateWriter::text; always terminated.
     void text(char* destination, size_t capacity);
     // A count that must lie in [0, limit]; a larger one fails and gives 0.

@@ -8,11 +8,14 @@
 #include <cstring>
 #include <memory>
 
+#include "audio/audio_state.h"
+#include "input/input_state.h"
 #include "io/io_state.h"
 #include "kernel/kernel_state.h"
 #include "kernel/scheduler.h"
 #include "machine/log.h"
 #include "machine/machine_state.h"
+#include "machine/memory.h"
 #include "machine/state.h"
 #include "video/video_state.h"
 
@@ -31,7 +34,7 @@ constexpr size_t CHECKSUM_OFFSET = 64;
 constexpr uint64_t STATE_MAX_BYTES = 64ull << 20;
 constexpr uint64_t FILE_MAX_BYTES = 80ull << 20;
 constexpr int COMPRESSION_LEVEL = 3;
-constexpr size_t STATE_TYPICAL_BYTES = 17u << 20; // the RAM and the field picture, mostly
+constexpr size_t STATE_TYPICAL_BYTES = MEM_SIZE + (4u << 20); // the RAM, the picture, the sound buffers
 
 struct Header {
     uint32_t format_version = 0;
@@ -77,6 +80,9 @@ void apply(StateReader& reader)
     kernel_state_load(reader);
     paths_state_load(reader);
     video_state_load(reader);
+    audio_state_load(reader);
+    pointer_state_load(reader);
+    script_state_load(reader);
     log_state_load(reader);
 }
 
@@ -178,6 +184,9 @@ void state_capture_into(std::vector<uint8_t>& bytes)
     kernel_state_save(writer);
     paths_state_save(writer);
     video_state_save(writer);
+    audio_state_save(writer);
+    pointer_state_save(writer);
+    script_state_save(writer);
     log_state_save(writer);
     bytes = std::move(writer.bytes);
 }

@@ -1,10 +1,16 @@
 | st_field: lives by the field. It arms a vblank signal on /video and sleeps
 | until it comes, then waits for the next pulse of the line event: two fields
-| a round. Every 50 fields it signals its own semaphore event and reports the
+| a round. Each round it reads /ptr and reports the pointer when it has
+| changed; every 50 fields it signals its own semaphore event and reports the
 | event's value. Runs until the run ends.
 
         .include "os9.inc"
         .include "services/services.inc"
+
+        .set    PTR_PATH, SCRATCH + 0x00
+        .set    LAST_POSITION, SCRATCH + 0x04   | D1 of the last report
+        .set    LAST_BUTTONS, SCRATCH + 0x08    | D0.w of the last report
+        .set    SS_POINTER, 0x59
 
         .text
         module_header entry
@@ -16,6 +22,14 @@ entry:
         os9     I_OPEN
         bcs     failed
         move.l  %d0,%d7                         | the /video path
+        lea     n_ptr(%pc),%a0
+        moveq   #MODE_READ,%d0
+        os9     I_OPEN
+        bcs     failed
+        move.l  %d0,PTR_PATH(%a6)
+        moveq   #-1,%d0
+        move.l  %d0,LAST_POSITION(%a6)
+        move.l  %d0,LAST_BUTTONS(%a6)
         lea     n_line(%pc),%a0
         moveq   #EV_LINK,%d1
         os9     F_EVENT
@@ -43,6 +57,7 @@ entry:
         moveq   #1,%d2
         moveq   #1,%d3
         os9     F_EVENT                         | and the next pulse of the line event
+        bsr     report_pointer
         addq.l  #2,%d4
         move.l  %d4,%d0
         divu.w  #50,%d0
@@ -62,11 +77,35 @@ entry:
 failed:
         os9     F_EXIT
 
+| Reads the pointer; reports its position and buttons when either changed.
+report_pointer:
+        move.l  PTR_PATH(%a6),%d0
+        moveq   #SS_POINTER,%d1
+        moveq   #0,%d2                          | read the pointer
+        os9     I_GETSTT
+        bcs.s   failed
+        andi.l  #0xFFFF,%d0
+        cmp.l   LAST_POSITION(%a6),%d1
+        bne.s   1f
+        cmp.l   LAST_BUTTONS(%a6),%d0
+        beq.s   2f
+1:      move.l  %d1,LAST_POSITION(%a6)
+        move.l  %d0,LAST_BUTTONS(%a6)
+        lea     t_buttons(%pc),%a0
+        bsr     write_value
+        move.l  %d1,%d0
+        lea     t_position(%pc),%a0
+        bsr     write_value
+2:      rts
+
         .include "kernel/print.inc"
         .include "services/services_calls.inc"
 
 n_video:        .asciz  "/video"
+n_ptr:          .asciz  "/ptr"
 n_line:         .asciz  "line_event"
 n_sem:          .asciz  "st_sem"
 t_value:        .asciz  "field: semaphore"
+t_buttons:      .asciz  "field: pointer buttons"
+t_position:     .asciz  "field: pointer at"
         .even

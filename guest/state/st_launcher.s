@@ -1,5 +1,5 @@
-| The state disc's boot module: starts st_alarm, st_field and st_saver, each
-| running until the end of the run, and waits for them.
+| The state disc's boot module: starts st_alarm, st_field, st_saver and
+| st_screen, each running until the end of the run, and waits for them.
 
         .include "os9.inc"
         .include "services/services.inc"
@@ -20,6 +20,10 @@ entry:
         lea     no_params(%pc),%a1
         moveq   #1,%d2
         bsr     fork_child
+        lea     n_screen(%pc),%a0
+        lea     no_params(%pc),%a1
+        moveq   #1,%d2
+        bsr     fork_child
 1:      os9     F_WAIT
         bcc.s   1b
         os9     F_EXIT
@@ -30,5 +34,6 @@ entry:
 n_alarm:        .asciz  "st_alarm"
 n_field:        .asciz  "st_field"
 n_saver:        .asciz  "st_saver"
+n_screen:       .asciz  "st_screen"
 no_params:      .byte   13
         .even

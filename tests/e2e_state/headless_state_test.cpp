@@ -45,17 +45,22 @@ class HeadlessState : public ProgramTest {
 
 TEST_F(HeadlessState, ARunContinuedFromAStateEqualsTheWholeRun)
 {
-    ProgramRun whole = player("--seconds 10", "whole");
-    ProgramRun first = player("--seconds 5 --save-state 5:half.vtstate", "part");
-    ProgramRun second = player("--load-state half.vtstate --seconds 5", "part");
+    // A press and a held stick that last across the save, and a move after it.
+    const std::string input = " --input 4.9:b1 --input 4.8:s:1,0,0.5 --input 6:m:50,-20";
+    ProgramRun whole = player("--seconds 10 --wav whole.wav" + input, "whole");
+    ProgramRun first = player("--seconds 5 --save-state 5:half.vtstate" + input, "part");
+    ProgramRun second = player("--load-state half.vtstate --seconds 5 --wav part.wav" + input, "part");
     ASSERT_EQ(whole.exit_code, 0) << whole.err;
     ASSERT_EQ(first.exit_code, 0) << first.err;
     ASSERT_EQ(second.exit_code, 0) << second.err;
 
     EXPECT_NE(whole.err.find("run ended (-1), 500 fields rendered\n"), std::string::npos) << whole.err;
     EXPECT_NE(second.err.find("run ended (-1), 500 fields rendered\n"), std::string::npos) << second.err;
-    // What the game wrote to the terminal after 5 s, the trace after the
-    // start-up's first line, every field shot and the NVRAM file.
+    // What the game wrote to the terminal after 5 s (the pointer it read
+    // among it), the trace after the start-up's first line, every field shot,
+    // the sound after 5 s and the NVRAM file.
+    EXPECT_NE(second.err.find("field: pointer buttons 00000000\nfield: pointer at 01c00118\n"),
+              std::string::npos);
     EXPECT_TRUE(ends_with(whole.err, second.err)) << whole.err << "\n----\n" << second.err;
     std::string continued = without_first_line(text("part.txt"));
     EXPECT_GT(continued.size(), 10000u);
@@ -64,6 +69,11 @@ TEST_F(HeadlessState, ARunContinuedFromAStateEqualsTheWholeRun)
     std::map<std::string, std::string> part_shots = shots("part");
     EXPECT_EQ(part_shots.size(), whole_shots.size());
     EXPECT_TRUE(part_shots == whole_shots);
+    const size_t five_seconds = 44 + 5 * 37800 * 4; // WAV header, then 4 bytes a frame
+    std::string whole_wav = text("whole.wav");
+    std::string part_wav = text("part.wav");
+    ASSERT_EQ(part_wav.size(), whole_wav.size());
+    EXPECT_TRUE(part_wav.compare(five_seconds, std::string::npos, whole_wav, five_seconds) == 0);
     EXPECT_EQ(text("part_nvram/st_count"), text("whole_nvram/st_count"));
     EXPECT_EQ(text("part_nvram/st_count"), std::string("\0\0\0\x0f", 4));
 }

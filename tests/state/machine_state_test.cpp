@@ -126,6 +126,11 @@ TEST_F(MachineState, StatesWithImpossibleTablesAreRefusedAndChangeNothing)
          "a path kind is unknown"},
         {"an unknown process state", [](auto& s) { put32(s, section_body(s, "PROC"), 77); },
          "a process state is unknown"},
+        {"a display table of another size", [](auto& s) { put32(s, section_body(s, "VIDE") + 5, 7); },
+         "a display table has another size than it says"},
+        {"the sound ring's head outside the ring",
+         [](auto& s) { put32(s, section_body(s, "AUDI") + 16 + 4 * 75600, 75600); },
+         "a table count is out of range"},
         {"the state cut short", [](auto& s) { s.resize(s.size() - 10); }, "a part of the machine is missing"},
     };
     for (const Case& c : cases) {

@@ -39,7 +39,7 @@ TEST_F(Rewind, StepsBackThroughEveryKeptStateExactly)
         kept[cycle_count()] = state_digest();
     }
     EXPECT_EQ(rewind_state_count(), 30);
-    EXPECT_EQ(rewind_span_cycles(), 29 * 5 * field_period_cycles());
+    EXPECT_EQ(rewind_span_cycles(), kept.rbegin()->first - kept.begin()->first);
     run_fields(3); // past the newest kept state: the first step goes back to it
 
     for (auto newest = kept.rbegin(); newest != kept.rend(); ++newest) {
