@@ -122,6 +122,7 @@ int vantrel_main(int argc, char** argv)
         return answer_help_or_version(options);
     find_data_folder(); // after the answers above: asking for them creates no folder
     log_set_stream(options.trace_stream);
+    state_set_program_version(program_version());
     apply_cosmetic_settings(options);
     if (!options.headless && !options.speed_given)
         options.planet_pace = std::atoi(settings_get("planet_pace", "100"));

@@ -19,22 +19,24 @@
 #include "machine/state.h"
 #include "video/video_state.h"
 
-#ifndef VANTREL_VERSION
-#define VANTREL_VERSION "dev"
-#endif
-
 namespace {
 
 constexpr uint8_t MAGIC[8] = {'V', 'T', 'S', 'T', 'A', 'T', 'E', 0x1A};
-constexpr size_t PROGRAM_VERSION_BYTES = 24;
-constexpr size_t HEADER_BYTES = 72;
-constexpr size_t CHECKSUM_OFFSET = 64;
+constexpr size_t PROGRAM_VERSION_BYTES = 48;
+constexpr size_t HEADER_BYTES = 96;
+constexpr size_t CHECKSUM_OFFSET = 88;
 // Far above any real state (16 MiB of RAM and a few tables); a larger size
 // can only come from a damaged or foreign file.
 constexpr uint64_t STATE_MAX_BYTES = 64ull << 20;
 constexpr uint64_t FILE_MAX_BYTES = 80ull << 20;
 constexpr int COMPRESSION_LEVEL = 3;
 constexpr size_t STATE_TYPICAL_BYTES = MEM_SIZE + (4u << 20); // the RAM, the picture, the sound buffers
+
+// The program that writes states, named in their headers (set at start-up).
+struct StateWriterVersion {
+    char text[PROGRAM_VERSION_BYTES] = "vantrel";
+};
+StateWriterVersion writer_version;
 
 struct Header {
     uint32_t format_version = 0;
@@ -58,7 +60,7 @@ void write_header(StateWriter& writer, uint64_t state_bytes)
     writer.block(MAGIC, sizeof MAGIC);
     writer.u32(STATE_FORMAT_VERSION);
     writer.u32(HEADER_BYTES);
-    writer.text(VANTREL_VERSION, PROGRAM_VERSION_BYTES);
+    writer.text(writer_version.text, PROGRAM_VERSION_BYTES);
     writer.u64(disc_identity());
     writer.u64(cycle_count());
     writer.u64(state_bytes);
@@ -189,6 +191,11 @@ void state_capture_into(std::vector<uint8_t>& bytes)
     script_state_save(writer);
     log_state_save(writer);
     bytes = std::move(writer.bytes);
+}
+
+void state_set_program_version(const char* version)
+{
+    std::snprintf(writer_version.text, sizeof writer_version.text, "%s", version);
 }
 
 std::vector<uint8_t> state_capture()

@@ -16,6 +16,9 @@
 constexpr uint32_t STATE_FORMAT_VERSION = 1;
 constexpr int STATE_MESSAGE_MAX = 600; // bytes of a one-line message, terminator included
 
+// The program version written into state files (at most 47 characters kept).
+void state_set_program_version(const char* version);
+
 // The machine's state in its sections (uncompressed).
 std::vector<uint8_t> state_capture();
 // The same into `bytes`, whose memory is reused (for captures many times a second).

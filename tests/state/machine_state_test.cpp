@@ -171,7 +171,7 @@ TEST_F(MachineState, DamagedAndForeignStateFilesAreRefusedAndChangeNothing)
     std::string flipped = good;
     flipped[good.size() / 2] ^= 0x10;
     std::string other_time = good;
-    other_time[48] ^= 1;
+    other_time[72] ^= 1; // the cycle count
     const Case cases[] = {
         {"no file", std::nullopt, "the file cannot be read"},
         {"empty", std::string(), "not a Vantrel state file"},
@@ -181,7 +181,7 @@ TEST_F(MachineState, DamagedAndForeignStateFilesAreRefusedAndChangeNothing)
         {"cut in half", good.substr(0, good.size() / 2), "the file is damaged"},
         {"a flipped bit", flipped, "the file is damaged"},
         {"header changed", other_time, "the file is damaged"},
-        {"header only", good.substr(0, 72), "the file is damaged"},
+        {"header only", good.substr(0, 96), "the file is damaged"},
     };
     std::string path = (dir / "case.vtstate").string();
     for (const Case& c : cases) {
