@@ -1,7 +1,5 @@
 #include "app/startup.h"
 
-#include <SDL3/SDL.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +23,6 @@
 #include "machine/cpu_binding.h"
 #include "machine/log.h"
 #include "machine/memory.h"
-#include "machine/state_file.h"
 #include "machine/tuning.h"
 #include "video/display_tables.h"
 #include "video/render.h"
@@ -37,13 +34,9 @@ constexpr int DATA_FOLDER_MAX = 1023;
 // Per-user data folder (ends with a separator), or empty when SDL gives none.
 char data_folder[DATA_FOLDER_MAX + 1] = "";
 
-void find_data_folder()
+void find_data_folder(const HostFrontEnd& host)
 {
-    char* folder = SDL_GetPrefPath("Vantrel", "Vantrel");
-    if (folder) {
-        std::snprintf(data_folder, sizeof data_folder, "%s", folder);
-        SDL_free(folder);
-    }
+    host.find_data_folder(data_folder, sizeof data_folder);
     settings_set_folder(data_folder);
 }
 
@@ -111,7 +104,7 @@ int answer_help_or_version(const RunOptions& options)
 
 } // namespace
 
-int vantrel_main(int argc, char** argv)
+int vantrel_main(int argc, char** argv, const HostFrontEnd& host)
 {
     static RunOptions options;
     if (!parse_command_line(argc, argv, options, input_script_add)) {
@@ -120,18 +113,17 @@ int vantrel_main(int argc, char** argv)
     }
     if (options.show_help || options.show_version)
         return answer_help_or_version(options);
-    find_data_folder(); // after the answers above: asking for them creates no folder
+    find_data_folder(host); // after the answers above: asking for them creates no folder
     log_set_stream(options.trace_stream);
-    state_set_program_version(program_version());
     apply_cosmetic_settings(options);
     if (!options.headless && !options.speed_given)
         options.planet_pace = std::atoi(settings_get("planet_pace", "100"));
 
     if (!options.headless) {
-        std::fprintf(stderr, "vantrel: the window is not available in this build; run with --headless\n");
-        return 1;
-    }
-    if (!disc_open(options.disc_path)) {
+        int exit_code = host.open_window(options);
+        if (exit_code >= 0)
+            return exit_code;
+    } else if (!disc_open(options.disc_path)) {
         std::fprintf(stderr, "cannot read CD-i disc image %s\n", options.disc_path);
         return 1;
     }
@@ -144,16 +136,9 @@ int vantrel_main(int argc, char** argv)
         return 1;
     }
 
-    if (options.load_state_path) {
-        char message[STATE_MESSAGE_MAX];
-        if (!state_load_file(options.load_state_path, message)) {
-            std::fprintf(stderr, "%s\n", message);
-            log_flush();
-            return 1;
-        }
-    } else if (!boot_process(options.boot_module)) {
+    if (!boot_process(options.boot_module)) {
         log_flush();
         return 1;
     }
-    return run_headless(options);
+    return options.headless ? run_headless(options) : host.run_window(options);
 }

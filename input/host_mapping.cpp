@@ -4,6 +4,8 @@
 
 #include "input/pointer.h"
 
+static_assert(HOST_BUTTON_1 == POINTER_BUTTON_1 && HOST_BUTTON_2 == POINTER_BUTTON_2);
+
 HostMappingState host_mapping_state;
 
 namespace {
@@ -66,9 +68,9 @@ int apply_gamepads(const HostInput& input, double seconds, double& sx, double& s
             pointer_move(speed * jx / magnitude * seconds, speed * jy / magnitude * seconds);
         }
         if (pad.south)
-            buttons |= POINTER_BUTTON_1;
+            buttons |= HOST_BUTTON_1;
         if (pad.east)
-            buttons |= POINTER_BUTTON_2;
+            buttons |= HOST_BUTTON_2;
     }
     return buttons;
 }

@@ -5,6 +5,10 @@
 
 constexpr int GAMEPAD_SLOTS = 4;
 
+// The pointer's button bits as the host sources give them.
+constexpr int HOST_BUTTON_1 = 1;
+constexpr int HOST_BUTTON_2 = 2;
+
 // One gamepad as the window read it this pass.
 struct GamepadInput {
     bool present = false;
@@ -19,8 +23,8 @@ struct GamepadInput {
 struct HostInput {
     int key_x = 0; // keyboard direction: -1, 0 or 1 (right and down positive)
     int key_y = 0;
-    int mouse_buttons = 0;    // POINTER_BUTTON_* bits
-    int keyboard_buttons = 0; // POINTER_BUTTON_* bits
+    int mouse_buttons = 0;    // HOST_BUTTON_* bits
+    int keyboard_buttons = 0; // HOST_BUTTON_* bits
     GamepadInput gamepads[GAMEPAD_SLOTS];
 };
 

@@ -15,7 +15,7 @@ PACKAGES=(
   libx11-dev libxext-dev libxcursor-dev libxi-dev libxfixes-dev libxrandr-dev libxss-dev
   libwayland-dev libxkbcommon-dev libegl-dev libdecor-0-dev libpulse-dev libpipewire-0.3-dev
   libasound2-dev libdbus-1-dev libudev-dev
-  xvfb binutils-m68k-linux-gnu mame-tools ffmpeg sox faketime imagemagick python3
+  xvfb xdotool openbox binutils-m68k-linux-gnu mame-tools ffmpeg sox faketime imagemagick python3
   file librsvg2-bin lintian desktop-file-utils
 )
 

@@ -1,0 +1,46 @@
+// What a front end may use of the emulated machine: running it up to a cycle
+// count, the finished field, the sound produced, and the pointer operations.
+// The window reaches the machine only through this header.
+#pragma once
+
+#include <cstdint>
+
+#include "input/host_mapping.h"
+
+constexpr int MACHINE_FIELD_WIDTH = 768; // pixels per line of the field picture
+constexpr int MACHINE_FIELD_LINES = 280;
+
+// Opens the disc image; false when it is not a readable CD-i disc.
+bool machine_disc_open(const char* path);
+
+// Runs the machine until its cycle count reaches `target_cycle`: 1 reached,
+// 0 no process left, -2 deadlock. Any result but 1 stops the machine for good.
+int machine_run_until(uint64_t target_cycle);
+uint64_t machine_cycle_count();
+uint64_t machine_clock_hz(); // cycles per emulated second
+uint64_t machine_cycles_per_field();
+int machine_rendered_fields();
+
+// The last finished field: MACHINE_FIELD_LINES rows of MACHINE_FIELD_WIDTH
+// pixels, 0xAARRGGBB.
+const uint32_t* machine_field_picture();
+// The game's bumper animation draws into the lower border rows.
+bool machine_bumper_animation_live();
+
+// Takes up to `max_frames` stereo frames (left and right int16, 37 800 per
+// second) of the sound produced so far; returns how many were delivered.
+int machine_audio_pull(int16_t* frames, int max_frames);
+
+// Planet pace in percent (100 = the player's own pace).
+int machine_planet_pace();
+void machine_set_planet_pace(int pace);
+
+// Pointer input from the window.
+void machine_pointer_mouse_motion(double rel_x, double rel_y, int window_width, int window_height);
+void machine_pointer_host_pass(const HostInput& input, double seconds);
+
+// Session recording of the pointer, keyed by the cycle count.
+void machine_recording_step();
+
+// At the end of the run: completes the trace log.
+void machine_end_run();

@@ -1,0 +1,76 @@
+#include <cstring>
+
+#include "app/window/layout.h"
+#include "app/window/window_state.h"
+
+namespace {
+
+constexpr int FIELD_PITCH = MACHINE_FIELD_WIDTH * 4; // bytes per field row
+
+// The sharp mode's enlargement of k × the field, at the aspect M; made anew
+// when either changes. Null when SDL cannot make it.
+SDL_Texture* sharp_texture(int factor, int aspect_height)
+{
+    WindowState& w = window_state;
+    if (w.sharp_texture && w.sharp_factor == factor && w.sharp_aspect_height == aspect_height)
+        return w.sharp_texture;
+    if (w.sharp_texture)
+        SDL_DestroyTexture(w.sharp_texture);
+    w.sharp_texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                        MACHINE_FIELD_WIDTH * factor, aspect_height * factor);
+    w.sharp_factor = factor;
+    w.sharp_aspect_height = aspect_height;
+    if (w.sharp_texture) {
+        SDL_SetTextureScaleMode(w.sharp_texture, SDL_SCALEMODE_LINEAR);
+        SDL_SetTextureBlendMode(w.sharp_texture, SDL_BLENDMODE_NONE);
+    }
+    return w.sharp_texture;
+}
+
+// Hard pixel edges up to the integer factor k, then smoothing only for the
+// last, fractional step.
+bool draw_sharp(const SDL_FRect& source, const SDL_FRect& destination, const FieldLayout& layout)
+{
+    WindowState& w = window_state;
+    SDL_Texture* enlarged = sharp_texture(layout.sharp_factor, layout.aspect_height);
+    if (!enlarged)
+        return false;
+    SDL_SetTextureScaleMode(w.field_texture, SDL_SCALEMODE_NEAREST);
+    SDL_SetRenderTarget(w.renderer, enlarged);
+    SDL_RenderTexture(w.renderer, w.field_texture, &source, nullptr);
+    SDL_SetRenderTarget(w.renderer, nullptr);
+    SDL_RenderTexture(w.renderer, enlarged, nullptr, &destination);
+    return true;
+}
+
+} // namespace
+
+void window_present_field()
+{
+    WindowState& w = window_state;
+    SDL_UpdateTexture(w.field_texture, nullptr, machine_field_picture(), FIELD_PITCH);
+    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(w.renderer);
+    int output_width = 0, output_height = 0;
+    SDL_GetRenderOutputSize(w.renderer, &output_width, &output_height);
+    FieldLayout layout =
+        field_layout(w.border_crop, machine_bumper_animation_live(), output_width, output_height);
+    SDL_FRect source = {0, float(layout.first_row), float(MACHINE_FIELD_WIDTH), float(layout.rows)};
+    SDL_FRect destination = {layout.x, layout.y, layout.width, layout.height};
+    bool sharp = std::strcmp(w.scale_mode, "sharp") == 0;
+    if (sharp && draw_sharp(source, destination, layout))
+        return;
+    bool linear = sharp || std::strcmp(w.scale_mode, "linear") == 0;
+    SDL_SetTextureScaleMode(w.field_texture, linear ? SDL_SCALEMODE_LINEAR : SDL_SCALEMODE_NEAREST);
+    SDL_RenderTexture(w.renderer, w.field_texture, &source, &destination);
+}
+
+bool window_save_shot(const char* path)
+{
+    SDL_Surface* picture = SDL_RenderReadPixels(window_state.renderer, nullptr);
+    if (!picture)
+        return false;
+    bool saved = SDL_SaveBMP(picture, path);
+    SDL_DestroySurface(picture);
+    return saved;
+}

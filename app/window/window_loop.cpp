@@ -1,0 +1,132 @@
+#include <cstdio>
+
+#include "app/options.h"
+#include "app/run_driver.h"
+#include "app/window/pacing.h"
+#include "app/window/window_state.h"
+
+namespace {
+
+constexpr int AUDIO_BATCH_FRAMES = 4096;
+constexpr int AUDIO_FRAME_BYTES = 4;    // left and right, 16 bits each
+constexpr int AUDIO_QUEUED_MAX = 37799; // bytes: about a quarter of a second at 37 800 Hz
+constexpr int PAUSED_WAIT_MS = 50;
+
+// Sound batches for the host stream; not emulated state.
+int16_t audio_batch[AUDIO_BATCH_FRAMES * 2];
+
+// Held keys by their place on the keyboard, so WASD works on any layout.
+void read_keyboard(HostInput& input)
+{
+    const bool* keys = SDL_GetKeyboardState(nullptr);
+    input.key_x = int(keys[SDL_SCANCODE_RIGHT] || keys[SDL_SCANCODE_D]) -
+                  int(keys[SDL_SCANCODE_LEFT] || keys[SDL_SCANCODE_A]);
+    input.key_y = int(keys[SDL_SCANCODE_DOWN] || keys[SDL_SCANCODE_S]) -
+                  int(keys[SDL_SCANCODE_UP] || keys[SDL_SCANCODE_W]);
+}
+
+void read_gamepad(SDL_Gamepad* pad, GamepadInput& input)
+{
+    input.present = true;
+    input.left_x = SDL_GetGamepadAxis(pad, SDL_GAMEPAD_AXIS_LEFTX);
+    input.left_y = SDL_GetGamepadAxis(pad, SDL_GAMEPAD_AXIS_LEFTY);
+    input.dpad_left = SDL_GetGamepadButton(pad, SDL_GAMEPAD_BUTTON_DPAD_LEFT);
+    input.dpad_right = SDL_GetGamepadButton(pad, SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
+    input.dpad_up = SDL_GetGamepadButton(pad, SDL_GAMEPAD_BUTTON_DPAD_UP);
+    input.dpad_down = SDL_GetGamepadButton(pad, SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+    input.south = SDL_GetGamepadButton(pad, SDL_GAMEPAD_BUTTON_SOUTH);
+    input.east = SDL_GetGamepadButton(pad, SDL_GAMEPAD_BUTTON_EAST);
+}
+
+} // namespace
+
+HostInput window_read_host_input()
+{
+    HostInput input;
+    read_keyboard(input);
+    // The sources combine, so a press already let go joins the mouse's set.
+    input.mouse_buttons = window_state.mouse_buttons | window_state.pressed_since_pass;
+    input.keyboard_buttons = window_state.keyboard_buttons;
+    window_state.pressed_since_pass = 0;
+    for (int slot = 0; slot < GAMEPAD_SLOTS; ++slot)
+        if (window_state.gamepads[slot])
+            read_gamepad(window_state.gamepads[slot], input.gamepads[slot]);
+    return input;
+}
+
+namespace {
+
+// Moves the sound produced so far to the host stream. Batches are dropped
+// while the stream holds a quarter of a second, so sound never lags further.
+void audio_hand_off()
+{
+    for (;;) {
+        int frames = machine_audio_pull(audio_batch, AUDIO_BATCH_FRAMES);
+        if (frames <= 0)
+            return;
+        SDL_AudioStream* stream = window_state.audio;
+        if (stream && SDL_GetAudioStreamQueued(stream) <= AUDIO_QUEUED_MAX)
+            SDL_PutAudioStreamData(stream, audio_batch, frames * AUDIO_FRAME_BYTES);
+    }
+}
+
+void report_shot(uint64_t elapsed_ns)
+{
+    std::fprintf(stderr, "window shot: %.2f s wall, %.2f s emulated, %d fields\n", double(elapsed_ns) / 1e9,
+                 double(machine_cycle_count()) / double(machine_clock_hz()), machine_rendered_fields());
+}
+
+} // namespace
+
+int window_loop(const RunOptions& options)
+{
+    WindowState& w = window_state;
+    ShotState shots{options.shot_folder, options.shot_interval, -1};
+    uint64_t previous_ns = SDL_GetTicksNS();
+    PacingEpoch epoch{previous_ns, machine_cycle_count()};
+    int status = 1;
+    w.running = true;
+    w.paused = false;
+    for (;;) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            window_handle_event(event);
+        uint64_t now_ns = SDL_GetTicksNS();
+        machine_pointer_host_pass(window_read_host_input(), double(now_ns - previous_ns) / 1e9);
+        machine_recording_step();
+        if (w.paused) {
+            // Minimised: no emulation, no sound, no drawing.
+            pacing_hold(epoch, now_ns, machine_cycle_count());
+            SDL_Delay(PAUSED_WAIT_MS);
+            if (!w.running)
+                break;
+            previous_ns = now_ns;
+            continue;
+        }
+        uint64_t target = pacing_target(epoch, now_ns, machine_cycle_count(), machine_clock_hz(),
+                                        machine_cycles_per_field());
+        if (status == 1 && machine_cycle_count() < target) {
+            status = machine_run_until(target);
+            shot_check(shots, machine_rendered_fields());
+            if (status != 1)
+                std::fprintf(stderr, "emulation stopped (%d)\n", status);
+        }
+        audio_hand_off();
+        window_present_field();
+        uint64_t elapsed_ns = now_ns - epoch.wall_ns;
+        if (w.shot_path && elapsed_ns > w.shot_delay_ns) {
+            // Read back before the present: afterwards the back buffer's content is undefined.
+            window_save_shot(w.shot_path);
+            SDL_RenderPresent(w.renderer);
+            report_shot(elapsed_ns);
+            break;
+        }
+        SDL_RenderPresent(w.renderer);
+        if (!w.running)
+            break;
+        previous_ns = now_ns;
+    }
+    window_close();
+    machine_end_run();
+    return 0;
+}

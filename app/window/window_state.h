@@ -1,0 +1,65 @@
+// The window's host state: SDL objects, the presentation choices and the
+// input read from the host. Not part of the emulated machine.
+#pragma once
+
+#include <SDL3/SDL.h>
+
+#include <cstdint>
+
+#include "app/machine_interface.h"
+
+struct RunOptions;
+
+constexpr int SCALE_MODE_MAX = 15;
+
+struct WindowState {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* field_texture = nullptr; // the field as the machine drew it, 768 × 280
+    SDL_Texture* sharp_texture = nullptr; // the sharp mode's enlargement, 768k × Mk
+    int sharp_factor = 0;                 // k and M of the sharp texture
+    int sharp_aspect_height = 0;
+    SDL_AudioStream* audio = nullptr; // null: no sound
+    SDL_Gamepad* gamepads[GAMEPAD_SLOTS] = {};
+
+    char scale_mode[SCALE_MODE_MAX + 1] = "sharp"; // "sharp", "nearest" or "linear"
+    bool border_crop = true;
+    int keyboard_buttons = 0; // HOST_BUTTON_* bits held
+    int mouse_buttons = 0;
+    // Buttons pressed since the last pass: a click whose release arrives in
+    // the same pass (a touchpad tap) still counts for one pass.
+    int pressed_since_pass = 0;
+
+    bool running = true; // cleared by a quit request
+    bool paused = false; // the window is minimised
+
+    const char* shot_path = nullptr; // VT_WINDOW_SHOT: save the window as a BMP and leave
+    uint64_t shot_delay_ns = 6000000000;
+};
+extern WindowState window_state;
+
+// Start-up (window_start.cpp).
+int window_open(RunOptions& options);
+// The window, its renderer and the field texture; false when SDL cannot make them.
+bool window_create(const RunOptions& options);
+int window_run(RunOptions& options);
+void window_set_title();
+
+// Events and keys (window_events.cpp).
+void window_handle_event(const SDL_Event& event);
+void window_fill_gamepad_slots();
+void window_release_mouse();
+void window_show_controls();
+
+// Presentation (present.cpp): draws the current field, and saves what was
+// drawn as a BMP file (false when that fails).
+void window_present_field();
+bool window_save_shot(const char* path);
+
+// The keys, buttons and gamepads as they are now; forgets the presses
+// already let go (window_loop.cpp).
+HostInput window_read_host_input();
+// The window loop; returns the exit code.
+int window_loop(const RunOptions& options);
+// Destroys the SDL objects and shuts SDL down.
+void window_close();

@@ -1,0 +1,3 @@
+#include "input/recording.h"
+
+void recording_step(uint64_t) {}

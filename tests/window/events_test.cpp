@@ -1,0 +1,190 @@
+#include <filesystem>
+#include <string>
+
+#include "app/settings.h"
+#include "input/pointer.h"
+#include "kernel/scheduler.h"
+#include "window_test_support.h"
+
+namespace {
+
+// Window events handed to the event handler as SDL would deliver them.
+class WindowEvents : public WindowTest {
+  protected:
+    void SetUp() override
+    {
+        folder = std::filesystem::temp_directory_path() / ("vantrel_events." + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        settings_reset();
+        settings_set_folder((folder.string() + "/").c_str());
+        open_window(1152, 739);
+        pointer_reset();
+        planet_pace = 100;
+    }
+    void TearDown() override
+    {
+        close_window();
+        settings_reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    static void key(SDL_EventType type, SDL_Keycode code, SDL_Keymod modifiers = SDL_KMOD_NONE)
+    {
+        SDL_Event event = {};
+        event.type = type;
+        event.key.key = code;
+        event.key.mod = modifiers;
+        event.key.down = type == SDL_EVENT_KEY_DOWN;
+        window_handle_event(event);
+    }
+    static void mouse_button(SDL_EventType type, Uint8 button)
+    {
+        SDL_Event event = {};
+        event.type = type;
+        event.button.button = button;
+        event.button.down = type == SDL_EVENT_MOUSE_BUTTON_DOWN;
+        window_handle_event(event);
+    }
+    // The buttons one pass of the window loop gives the pointer.
+    static int pass_buttons()
+    {
+        HostInput input = window_read_host_input();
+        return input.mouse_buttons | input.keyboard_buttons;
+    }
+    std::string settings_text() const { return read_file_text(folder / "settings.txt"); }
+
+    std::filesystem::path folder;
+};
+
+TEST_F(WindowEvents, KeysHoldTheirButtonUntilReleased)
+{
+    struct Case {
+        SDL_Keycode code;
+        int button;
+    } cases[] = {{SDLK_SPACE, HOST_BUTTON_1},
+                 {SDLK_RETURN, HOST_BUTTON_1},
+                 {SDLK_Z, HOST_BUTTON_1},
+                 {SDLK_X, HOST_BUTTON_2},
+                 {SDLK_BACKSPACE, HOST_BUTTON_2}};
+    for (const Case& c : cases) {
+        key(SDL_EVENT_KEY_DOWN, c.code);
+        EXPECT_EQ(pass_buttons(), c.button) << SDL_GetKeyName(c.code);
+        EXPECT_EQ(pass_buttons(), c.button) << "held";
+        key(SDL_EVENT_KEY_UP, c.code);
+        EXPECT_EQ(pass_buttons(), 0) << SDL_GetKeyName(c.code);
+    }
+}
+
+// A tap whose release arrives before the next pass still presses for a pass.
+TEST_F(WindowEvents, PressesReleasedWithinAPassCountOnce)
+{
+    mouse_button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_RIGHT);
+    mouse_button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_RIGHT);
+    key(SDL_EVENT_KEY_DOWN, SDLK_SPACE);
+    key(SDL_EVENT_KEY_UP, SDLK_SPACE);
+    EXPECT_EQ(pass_buttons(), HOST_BUTTON_1 | HOST_BUTTON_2);
+    EXPECT_EQ(pass_buttons(), 0);
+}
+
+TEST_F(WindowEvents, MouseClickCapturesAndPresses)
+{
+    EXPECT_FALSE(SDL_GetWindowRelativeMouseMode(window_state.window));
+    mouse_button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT);
+    EXPECT_TRUE(SDL_GetWindowRelativeMouseMode(window_state.window));
+    EXPECT_EQ(pass_buttons(), HOST_BUTTON_1) << "the capturing click is a press";
+    mouse_button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_RIGHT);
+    mouse_button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT);
+    pass_buttons();
+    EXPECT_EQ(pass_buttons(), HOST_BUTTON_2);
+    key(SDL_EVENT_KEY_DOWN, SDLK_ESCAPE);
+    EXPECT_FALSE(SDL_GetWindowRelativeMouseMode(window_state.window));
+}
+
+// Alt+Enter toggles fullscreen and presses nothing; the Enter key-up still
+// clears button 1 that Space set.
+TEST_F(WindowEvents, AltEnterIsNoPress)
+{
+    key(SDL_EVENT_KEY_DOWN, SDLK_RETURN, SDL_KMOD_LALT);
+    EXPECT_EQ(pass_buttons(), 0);
+    EXPECT_NE(settings_text().find("fullscreen="), std::string::npos);
+    key(SDL_EVENT_KEY_DOWN, SDLK_SPACE);
+    key(SDL_EVENT_KEY_UP, SDLK_RETURN);
+    pass_buttons();
+    EXPECT_EQ(pass_buttons(), 0);
+}
+
+TEST_F(WindowEvents, MouseMotionMovesThePointerByTheWindowSize)
+{
+    SDL_Event event = {};
+    event.type = SDL_EVENT_MOUSE_MOTION;
+    event.motion.xrel = 12;
+    event.motion.yrel = -7.39f;
+    window_handle_event(event);
+    EXPECT_DOUBLE_EQ(pointer_state.x, 384 + 12 * 768 / 1152.0);
+    EXPECT_NEAR(pointer_state.y, 280 - 7.39 * 560 / 739.0, 1e-4);
+    EXPECT_NEAR(pointer_state.lead_x, 4 * 12 * 768 / 1152.0, 1e-9);
+}
+
+// Every change of a setting is written at once.
+TEST_F(WindowEvents, FunctionKeysChangeAndStoreTheirSettings)
+{
+    struct Step {
+        SDL_Keycode code;
+        const char* line;
+    } steps[] = {
+        {SDLK_F2, "scale=nearest\n"},  {SDLK_F2, "scale=linear\n"},    {SDLK_F2, "scale=sharp\n"},
+        {SDLK_F3, "crop_top=0\n"},     {SDLK_F3, "crop_top=1\n"},      {SDLK_F4, "planet_pace=70\n"},
+        {SDLK_F4, "planet_pace=50\n"}, {SDLK_F4, "planet_pace=100\n"},
+    };
+    for (const Step& s : steps) {
+        key(SDL_EVENT_KEY_DOWN, s.code);
+        EXPECT_NE(settings_text().find(s.line), std::string::npos) << s.line << settings_text();
+    }
+    EXPECT_STREQ(window_state.scale_mode, "sharp");
+    EXPECT_TRUE(window_state.border_crop);
+    EXPECT_EQ(planet_pace, 100);
+}
+
+TEST_F(WindowEvents, PlanetPaceShowsInTheTitle)
+{
+    key(SDL_EVENT_KEY_DOWN, SDLK_F4);
+    EXPECT_EQ(planet_pace, 70);
+    EXPECT_STREQ(SDL_GetWindowTitle(window_state.window), "Vantrel  (planet speed 70%, F4 to change)");
+    key(SDL_EVENT_KEY_DOWN, SDLK_F4);
+    key(SDL_EVENT_KEY_DOWN, SDLK_F4);
+    EXPECT_STREQ(SDL_GetWindowTitle(window_state.window), "Vantrel  (F1: controls)");
+}
+
+TEST_F(WindowEvents, QuitAndMinimiseAndRestore)
+{
+    struct Step {
+        SDL_EventType type;
+        SDL_Keycode code;
+        SDL_Keymod modifiers;
+        bool running, paused;
+    } steps[] = {
+        {SDL_EVENT_WINDOW_MINIMIZED, 0, SDL_KMOD_NONE, true, true},
+        {SDL_EVENT_WINDOW_RESTORED, 0, SDL_KMOD_NONE, true, false},
+        {SDL_EVENT_KEY_DOWN, SDLK_Q, SDL_KMOD_NONE, true, false},
+        {SDL_EVENT_KEY_DOWN, SDLK_Q, SDL_KMOD_RCTRL, false, false},
+    };
+    window_state.running = true;
+    for (const Step& s : steps) {
+        if (s.type == SDL_EVENT_KEY_DOWN) {
+            key(s.type, s.code, s.modifiers);
+        } else {
+            SDL_Event event = {};
+            event.type = s.type;
+            window_handle_event(event);
+        }
+        EXPECT_EQ(window_state.running, s.running) << s.type;
+        EXPECT_EQ(window_state.paused, s.paused) << s.type;
+    }
+    window_state.running = true;
+    SDL_Event quit = {};
+    quit.type = SDL_EVENT_QUIT;
+    window_handle_event(quit);
+    EXPECT_FALSE(window_state.running);
+}
+
+} // namespace

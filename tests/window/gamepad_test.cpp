@@ -1,0 +1,124 @@
+#include "window_test_support.h"
+
+namespace {
+
+// Gamepads attached as SDL virtual devices: they come and go with the same
+// events as real ones.
+class Gamepads : public WindowTest {
+  protected:
+    void SetUp() override
+    {
+        window_state = WindowState{};
+        handle_events();
+    }
+    void TearDown() override
+    {
+        for (SDL_JoystickID id : attached)
+            SDL_DetachVirtualJoystick(id);
+        handle_events();
+        window_state = WindowState{};
+    }
+
+    SDL_JoystickID attach()
+    {
+        SDL_VirtualJoystickDesc desc;
+        SDL_INIT_INTERFACE(&desc);
+        desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
+        desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
+        desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
+        desc.name = "test pad";
+        SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
+        EXPECT_NE(id, 0u) << SDL_GetError();
+        attached.push_back(id);
+        handle_events();
+        return id;
+    }
+
+    void detach(SDL_JoystickID id)
+    {
+        SDL_DetachVirtualJoystick(id);
+        std::erase(attached, id);
+        handle_events();
+    }
+
+    static void handle_events()
+    {
+        SDL_UpdateJoysticks();
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            window_handle_event(event);
+    }
+
+    // The slot that holds gamepad `id`, or -1.
+    static int slot_of(SDL_JoystickID id)
+    {
+        for (int slot = 0; slot < GAMEPAD_SLOTS; ++slot)
+            if (window_state.gamepads[slot] && SDL_GetGamepadID(window_state.gamepads[slot]) == id)
+                return slot;
+        return -1;
+    }
+
+    static SDL_Joystick* device(int slot) { return SDL_GetGamepadJoystick(window_state.gamepads[slot]); }
+
+    std::vector<SDL_JoystickID> attached;
+};
+
+TEST_F(Gamepads, ConnectedPadsFillTheSlotsInOrder)
+{
+    SDL_JoystickID first = attach();
+    SDL_JoystickID second = attach();
+    EXPECT_EQ(slot_of(first), 0);
+    EXPECT_EQ(slot_of(second), 1);
+    window_fill_gamepad_slots(); // listing again opens nothing twice
+    EXPECT_EQ(window_state.gamepads[2], nullptr);
+}
+
+TEST_F(Gamepads, AtMostFourAreUsed)
+{
+    for (int i = 0; i < 5; ++i)
+        attach();
+    for (int slot = 0; slot < GAMEPAD_SLOTS; ++slot)
+        EXPECT_EQ(slot_of(attached[slot]), slot);
+    EXPECT_EQ(slot_of(attached[4]), -1);
+}
+
+// An unplugged pad frees its slot; plugged in again it works again.
+TEST_F(Gamepads, UnpluggedPadsGiveTheirSlotUp)
+{
+    SDL_JoystickID first = attach();
+    SDL_JoystickID second = attach();
+    detach(first);
+    EXPECT_EQ(window_state.gamepads[0], nullptr);
+    EXPECT_EQ(slot_of(second), 1);
+    SDL_JoystickID again = attach();
+    EXPECT_EQ(slot_of(again), 0);
+}
+
+TEST_F(Gamepads, StickDpadAndButtonsAreRead)
+{
+    attach();
+    attach();
+    SDL_SetJoystickVirtualAxis(device(1), SDL_GAMEPAD_AXIS_LEFTX, -32768);
+    SDL_SetJoystickVirtualAxis(device(1), SDL_GAMEPAD_AXIS_LEFTY, 12000);
+    SDL_SetJoystickVirtualButton(device(1), SDL_GAMEPAD_BUTTON_DPAD_UP, true);
+    SDL_SetJoystickVirtualButton(device(1), SDL_GAMEPAD_BUTTON_SOUTH, true);
+    SDL_SetJoystickVirtualButton(device(0), SDL_GAMEPAD_BUTTON_EAST, true);
+    SDL_SetJoystickVirtualButton(device(0), SDL_GAMEPAD_BUTTON_DPAD_RIGHT, true);
+    handle_events();
+    HostInput input = window_read_host_input();
+    const GamepadInput& pad0 = input.gamepads[0];
+    const GamepadInput& pad1 = input.gamepads[1];
+    EXPECT_TRUE(pad0.present);
+    EXPECT_TRUE(pad0.east);
+    EXPECT_TRUE(pad0.dpad_right);
+    EXPECT_FALSE(pad0.south);
+    EXPECT_EQ(pad0.left_x, 0);
+    EXPECT_TRUE(pad1.present);
+    EXPECT_EQ(pad1.left_x, -32768);
+    EXPECT_EQ(pad1.left_y, 12000);
+    EXPECT_TRUE(pad1.dpad_up);
+    EXPECT_TRUE(pad1.south);
+    EXPECT_FALSE(input.gamepads[2].present);
+}
+
+} // namespace
