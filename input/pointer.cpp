@@ -1,7 +1,9 @@
 #include "input/pointer.h"
 
+#include "audio/cd_play.h"
 #include "cpu/m68k.h"
 #include "kernel/dispatcher.h"
+#include "kernel/process.h"
 #include "kernel/scheduler.h"
 #include "machine/log.h"
 #include "machine/tuning.h"
@@ -38,6 +40,16 @@ double coordinate_from_word(uint32_t word, int size)
 {
     int value = int16_t(uint16_t(word));
     return limit(value, 0, size - 1);
+}
+
+// A new press during a long CD play (a cutscene) in the space part of the
+// game, which does not look at the pointer while it plays, ends the play.
+bool press_skips_cutscene(int buttons)
+{
+    bool new_press = (buttons & ~pointer_state.buttons) != 0;
+    return new_press && cd_play_skippable() &&
+           cycle_count() - pointer_state.last_read > scheduler_clock.cycles_per_second &&
+           is_module_running("cdi_space") && !is_module_running("cdi_tribes");
 }
 
 // A game polling the pointer in a loop uses emulated time as on the player.
@@ -81,6 +93,8 @@ void pointer_time_step(double seconds)
 
 void pointer_set_buttons(int buttons)
 {
+    if (press_skips_cutscene(buttons))
+        cd_play_skip();
     pointer_state.buttons = buttons;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "audio/cd_play.h"
 #include "input/pointer.h"
 #include "machine/tuning.h"
 #include "tests/services/services_test_support.h"
@@ -203,6 +204,79 @@ TEST_F(Pointer, LeadFadesWithinAFifteenthOfASecondAndAHalf)
             pointer_time_step(c.step);
         EXPECT_DOUBLE_EQ(pointer_state.lead_x, c.lead) << c.step << " x" << c.steps;
         EXPECT_DOUBLE_EQ(pointer_state.lead_y, -c.lead) << c.step << " x" << c.steps;
+    }
+}
+
+} // namespace
+
+namespace {
+
+constexpr uint64_t SECOND = 15000000; // cycles
+
+// A button press ends a cutscene (a CD play of 3 s or more) in the space part
+// of the game when the game has not read the pointer for over a second.
+class CutsceneSkip : public ServicesTest {
+  protected:
+    void SetUp() override
+    {
+        ServicesTest::SetUp();
+        pointer_reset();
+        cd_play_stop_all();
+    }
+    void TearDown() override { cd_play_stop_all(); }
+
+    uint32_t run_module(const char* name)
+    {
+        ProcessDescriptor& process = fork(place_module({.name = name, .code = {BRA_SELF}}));
+        return process.pid;
+    }
+
+    // A play of process `pid` begun at `start` s; the clock stands at `now` s.
+    static void play_since(uint32_t pid, double start, double now)
+    {
+        play_slot& slot = play_slots[0];
+        slot = play_slot{};
+        slot.active = true;
+        slot.pid = pid;
+        slot.pcb = 0x300000;
+        slot.start_cycle = uint64_t(start * SECOND);
+        scheduler_clock.cycle_count = uint64_t(now * SECOND);
+    }
+};
+
+TEST_F(CutsceneSkip, NewPressSkipsALongPlayOnlyWhereAndWhenTheGameIsNotLooking)
+{
+    struct Case {
+        const char* name;
+        bool space, tribes;
+        double play_start, last_read; // seconds; the clock is at 10 s
+        int held, pressed;            // buttons before and after
+        bool skipped;
+    } cases[] = {
+        {"5 s play, no read for 2 s", true, false, 5, 8, 0, 1, true},
+        {"button 2 counts too", true, false, 5, 8, 1, 3, true},
+        {"in the tribes part", true, true, 5, 8, 0, 1, false},
+        {"outside the space part", false, false, 5, 8, 0, 1, false},
+        {"play of 2 s", true, false, 8, 5, 0, 1, false},
+        {"play of exactly 3 s", true, false, 7, 5, 0, 1, true},
+        {"read 0.5 s ago", true, false, 5, 9.5, 0, 1, false},
+        {"read exactly 1 s ago", true, false, 5, 9, 0, 1, false},
+        {"no new button", true, false, 5, 8, 3, 1, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        uint32_t pid = run_module("caller");
+        if (c.space)
+            run_module("cdi_space");
+        if (c.tribes)
+            run_module("cdi_tribes");
+        play_since(pid, c.play_start, 10);
+        pointer_state.last_read = uint64_t(c.last_read * SECOND);
+        pointer_state.buttons = c.held;
+        std::string trace = capture_trace([&] { pointer_set_buttons(c.pressed); });
+        EXPECT_EQ(!play_slots[0].active, c.skipped) << c.name;
+        EXPECT_EQ(trace.find("skipped by the user") != std::string::npos, c.skipped) << c.name << trace;
+        EXPECT_EQ(pointer_state.buttons, c.pressed) << c.name;
     }
 }
 
