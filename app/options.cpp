@@ -31,7 +31,10 @@ const char USAGE_TEXT[] =
     "  --skip MODULE       debug: a fork of MODULE exits at once (repeatable)\n"
     "  --res-byte OFF=VAL  debug: launcher state byte written when a skipped module exits\n"
     "  --help              print this text and exit\n"
-    "  --version           print the version and the commit it was built from, and exit\n";
+    "  --version           print the version and the commit it was built from, and exit\n"
+    "  --save-state T:FILE headless: save the machine's state to FILE at T seconds of\n"
+    "                      emulated time\n"
+    "  --load-state FILE   start from the state in FILE instead of booting the disc\n";
 
 void copy_cut(char* destination, size_t capacity, const char* source)
 {
@@ -65,6 +68,18 @@ bool parse_res_byte(const char* value, RunOptions& options)
     options.launcher_state_given = true;
     options.launcher_state_offset = int32_t(offset);
     options.launcher_state_value = int32_t(byte_value);
+    return true;
+}
+
+// "T:FILE", split at the first colon: T is a number, FILE may hold colons.
+bool parse_save_state(const char* value, RunOptions& options)
+{
+    char* end = nullptr;
+    double seconds = std::strtod(value, &end);
+    if (end == value || *end != ':' || end[1] == '\0' || !(seconds >= 0))
+        return false;
+    options.save_state_seconds = seconds;
+    options.save_state_path = end + 1;
     return true;
 }
 
@@ -135,6 +150,10 @@ bool apply_valued_option(const char* option, const char* value, RunOptions& opti
         copy_cut(options.input_entries[options.input_count++], INPUT_TEXT_MAX + 1, value);
     } else if (std::strcmp(option, "--res-byte") == 0) {
         return parse_res_byte(value, options);
+    } else if (std::strcmp(option, "--save-state") == 0) {
+        return parse_save_state(value, options);
+    } else if (std::strcmp(option, "--load-state") == 0) {
+        options.load_state_path = value;
     }
     return true;
 }
@@ -142,9 +161,9 @@ bool apply_valued_option(const char* option, const char* value, RunOptions& opti
 bool takes_value(const char* argument)
 {
     static const char* const VALUED[] = {
-        "--trace",       "--seconds",  "--wav",   "--replay",   "--record",  "--shots",
-        "--boot",        "--skip",     "--nvram", "--speed",    "--cpu-mhz", "--watch",
-        "--debug-field", "--field-hz", "--input", "--res-byte",
+        "--trace",       "--seconds",  "--wav",   "--replay",   "--record",     "--shots",
+        "--boot",        "--skip",     "--nvram", "--speed",    "--cpu-mhz",    "--watch",
+        "--debug-field", "--field-hz", "--input", "--res-byte", "--save-state", "--load-state",
     };
     for (const char* name : VALUED)
         if (std::strcmp(argument, name) == 0)

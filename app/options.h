@@ -48,6 +48,12 @@ struct RunOptions {
     // The input script entries as given ("T:ACTION"); parsed by the input script.
     char input_entries[INPUT_ENTRIES_MAX][INPUT_TEXT_MAX + 1] = {};
     int input_count = 0;
+
+    // Machine states: saved once emulated time reaches the given seconds
+    // (headless), loaded instead of booting.
+    double save_state_seconds = 0;
+    const char* save_state_path = nullptr;
+    const char* load_state_path = nullptr;
 };
 
 // Parses argv into options. Returns false on a usage error (nothing printed).

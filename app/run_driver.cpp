@@ -9,6 +9,7 @@
 #include "input/script.h"
 #include "kernel/scheduler.h"
 #include "machine/log.h"
+#include "machine/state_file.h"
 #include "video/render.h"
 
 void shot_check(ShotState& shots, int field_count)
@@ -26,31 +27,59 @@ void shot_check(ShotState& shots, int field_count)
 
 namespace {
 
-int end_run(int status)
+// --save-state: written once, at the first field boundary at or past its time.
+struct StateSave {
+    const char* path = nullptr;
+    uint64_t cycle = 0;
+    bool failed = false;
+};
+
+void save_state_when_due(StateSave& save)
+{
+    if (!save.path || cycle_count() < save.cycle)
+        return;
+    char message[STATE_MESSAGE_MAX];
+    if (!state_save_file(save.path, message)) {
+        std::fprintf(stderr, "%s\n", message);
+        save.failed = true;
+    }
+    save.path = nullptr;
+}
+
+int end_run(int status, const StateSave& save)
 {
     wav_finish();
     std::fprintf(stderr, "run ended (%d), %d fields rendered\n", status, rendered_fields);
+    if (save.path)
+        std::fprintf(stderr, "state %s not saved: the run ended first\n", save.path);
     log_flush();
-    return 0;
+    return save.path || save.failed ? 1 : 0;
 }
 
 } // namespace
 
 int run_headless(const RunOptions& options)
 {
-    const uint64_t limit = uint64_t(double(options.clock_hz) * options.emulated_seconds);
-    const uint64_t cycles_per_field = options.clock_hz / options.field_hz;
+    // A loaded state brings its own clock; the run lasts --seconds from there.
+    const uint64_t clock = scheduler_clock.cycles_per_second;
+    const uint64_t limit = cycle_count() + uint64_t(double(clock) * options.emulated_seconds);
+    const uint64_t cycles_per_field = field_period_cycles();
+    StateSave save{options.save_state_path, uint64_t(double(clock) * options.save_state_seconds)};
     ShotState shots{options.shot_folder, options.shot_interval, -1};
+    // Continuing a run, the next shot is the one the saving run took next.
+    if (shots.interval > 0 && rendered_fields > 0)
+        shots.last_index = rendered_fields / shots.interval;
     for (;;) {
+        save_state_when_due(save);
         if (cycle_count() >= limit)
-            return end_run(run_end_report(cycle_count()));
-        input_script_step(double(cycle_count()) / double(options.clock_hz));
+            return end_run(run_end_report(cycle_count()), save);
+        input_script_step(double(cycle_count()) / double(clock));
         // Recorded input changes will split the field here once replay exists.
         uint64_t target = cycle_count() + cycles_per_field;
         int status = run_until(target);
         shot_check(shots, rendered_fields);
         wav_pump(audio_frame_at(cycle_count()));
         if (status != 1)
-            return end_run(status);
+            return end_run(status, save);
     }
 }

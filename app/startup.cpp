@@ -23,6 +23,7 @@
 #include "machine/cpu_binding.h"
 #include "machine/log.h"
 #include "machine/memory.h"
+#include "machine/state_file.h"
 #include "machine/tuning.h"
 #include "video/display_tables.h"
 #include "video/render.h"
@@ -115,6 +116,7 @@ int vantrel_main(int argc, char** argv, const HostFrontEnd& host)
         return answer_help_or_version(options);
     find_data_folder(host); // after the answers above: asking for them creates no folder
     log_set_stream(options.trace_stream);
+    state_set_program_version(program_version());
     apply_cosmetic_settings(options);
     if (!options.headless && !options.speed_given)
         options.planet_pace = std::atoi(settings_get("planet_pace", "100"));
@@ -136,7 +138,14 @@ int vantrel_main(int argc, char** argv, const HostFrontEnd& host)
         return 1;
     }
 
-    if (!boot_process(options.boot_module)) {
+    if (options.load_state_path) {
+        char message[STATE_MESSAGE_MAX];
+        if (!state_load_file(options.load_state_path, message)) {
+            std::fprintf(stderr, "%s\n", message);
+            log_flush();
+            return 1;
+        }
+    } else if (!boot_process(options.boot_module)) {
         log_flush();
         return 1;
     }

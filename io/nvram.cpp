@@ -130,7 +130,8 @@ int open_host_file(path_entry& entry, uint8_t mode, const fs::file_status& statu
     // Only regular files: opening a pipe or device could block or reach hardware.
     if (!fs::is_regular_file(status))
         return PATH_ERROR_NOT_FOUND;
-    entry.host_file = std::fopen(entry.host_path, (mode & PATH_MODE_WRITE) ? "r+b" : "rb");
+    entry.writable = (mode & PATH_MODE_WRITE) != 0;
+    entry.host_file = std::fopen(entry.host_path, entry.writable ? "r+b" : "rb");
     if (!entry.host_file)
         return PATH_ERROR_NOT_FOUND;
     std::error_code error;
@@ -232,6 +233,7 @@ int nvr_create(uint32_t name_address, int* index, uint32_t* after_name)
     std::memcpy(entry.host_path, host_path, sizeof host_path);
     // "x": never truncate or follow into a file that appeared meanwhile.
     entry.host_file = std::fopen(host_path, "w+bx");
+    entry.writable = true;
     if (!entry.host_file) {
         path_release_entry(claimed);
         return PATH_ERROR_NOT_FOUND;
@@ -371,4 +373,16 @@ int nvr_set_size(path_entry& entry, uint32_t size)
     fs::resize_file(entry.host_path, size, error);
     entry.size = size;
     return 0;
+}
+
+bool nvr_reopen(path_entry& entry)
+{
+    if (!build_host_path(entry.name, entry.host_path))
+        return false;
+    std::error_code error;
+    if (!fs::is_regular_file(fs::status(entry.host_path, error)))
+        return false;
+    // Never "w": reopening must not create or cut the user's file.
+    entry.host_file = std::fopen(entry.host_path, entry.writable ? "r+b" : "rb");
+    return entry.host_file != nullptr;
 }

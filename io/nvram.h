@@ -43,6 +43,11 @@ int nvr_read(path_entry& entry, uint32_t buffer_address, uint32_t count, bool li
              uint32_t* bytes_read);
 int nvr_write(path_entry& entry, uint32_t buffer_address, uint32_t count, uint32_t* bytes_written);
 
+// Opens the host file of an NVRAM path again after a state was loaded: the
+// path's name inside the current folder, as it was opened (for writing or
+// not), never created or cut. False when the file is not there any more.
+bool nvr_reopen(path_entry& entry);
+
 // Set-size status call: flushes, then cuts or extends (with zero bytes) the
 // host file to `size` bytes. 0, 203 when the entry has no open host file, or
 // 248 (file unchanged) when the growth would pass the NVRAM's capacity.

@@ -4,9 +4,11 @@
 #include <strings.h>
 
 #include "io/disc_fs.h"
+#include "io/io_state.h"
 #include "io/nvram.h"
 #include "machine/log.h"
 #include "machine/memory.h"
+#include "machine/state.h"
 
 path_entry path_table[PATH_TABLE_SIZE];
 
@@ -265,4 +267,117 @@ void path_release_entry(int index)
     if (entry.host_file)
         std::fclose(entry.host_file);
     entry = path_entry{};
+}
+
+namespace {
+
+int disc_file_index(const ::disc_file* file)
+{
+    for (int i = 0; i < disc_file_count(); ++i)
+        if (disc_file_at(i) == file)
+            return i;
+    return -1;
+}
+
+// One entry as the state describes it, before it replaces the live one.
+struct SavedPath {
+    path_entry entry;
+    bool disc_bytes_read = false; // PATH_DISC_FILE: the file was read in
+    bool had_host_file = false;   // PATH_HOST_FILE: the host file was open
+};
+
+void load_entry(StateReader& reader, SavedPath& saved)
+{
+    path_entry& entry = saved.entry;
+    entry.kind = reader.u32();
+    if (entry.kind > PATH_STUB_DEVICE)
+        reader.fail("a path kind is unknown");
+    entry.uses = reader.i32();
+    reader.text(entry.name, sizeof entry.name);
+    entry.position = reader.u32();
+    entry.size = reader.u32();
+    if (entry.kind == PATH_DISC_FILE) {
+        entry.disc_file = disc_file_at(reader.i32());
+        saved.disc_bytes_read = reader.u8() != 0;
+        if (!entry.disc_file || entry.size > entry.disc_file->size)
+            reader.fail("a path names a file the disc does not have");
+    } else if (entry.kind == PATH_BUFFER) {
+        entry.buffer = std::make_unique<uint8_t[]>(size_t(entry.size) + 1);
+        if (entry.size > reader.end - reader.position)
+            reader.fail("a path's text is cut short");
+        else
+            reader.block(entry.buffer.get(), entry.size);
+    } else if (entry.kind == PATH_HOST_FILE) {
+        entry.writable = reader.u8() != 0;
+        saved.had_host_file = reader.u8() != 0;
+    }
+}
+
+// The bytes of a disc file already read by a live path are taken over instead
+// of reading the file again, when they cover the loaded path's size.
+void take_disc_bytes(path_entry& entry)
+{
+    for (path_entry& live : path_table) {
+        if (live.kind == PATH_DISC_FILE && live.disc_file == entry.disc_file && live.buffer &&
+            live.size >= entry.size) {
+            entry.buffer = std::move(live.buffer);
+            return;
+        }
+    }
+    disc_file_bytes bytes = disc_read_file(*entry.disc_file);
+    entry.buffer = std::move(bytes.data);
+    if (entry.size > bytes.length)
+        entry.size = bytes.length;
+}
+
+void reopen_host_file(path_entry& entry)
+{
+    if (!nvr_reopen(entry))
+        std::fprintf(stderr, "NVRAM file %s is not there any more: the game's open path to it fails\n",
+                     entry.name);
+}
+
+} // namespace
+
+void paths_state_save(StateWriter& writer)
+{
+    writer.begin_section("PATH");
+    for (const path_entry& entry : path_table) {
+        writer.u32(entry.kind);
+        writer.i32(entry.uses);
+        writer.text(entry.name, sizeof entry.name);
+        writer.u32(entry.position);
+        writer.u32(entry.size);
+        if (entry.kind == PATH_DISC_FILE) {
+            writer.i32(disc_file_index(entry.disc_file));
+            writer.u8(entry.buffer ? 1 : 0);
+        } else if (entry.kind == PATH_BUFFER) {
+            writer.block(entry.buffer.get(), entry.size);
+        } else if (entry.kind == PATH_HOST_FILE) {
+            writer.u8(entry.writable ? 1 : 0);
+            writer.u8(entry.host_file ? 1 : 0);
+        }
+    }
+    writer.end_section();
+}
+
+void paths_state_load(StateReader& reader)
+{
+    if (!reader.open_section("PATH"))
+        return;
+    auto saved = std::make_unique<SavedPath[]>(PATH_TABLE_SIZE);
+    for (int index = 0; index < PATH_TABLE_SIZE; ++index)
+        load_entry(reader, saved[index]);
+    if (reader.failed)
+        return;
+    for (int index = 0; index < PATH_TABLE_SIZE; ++index)
+        if (saved[index].disc_bytes_read)
+            take_disc_bytes(saved[index].entry);
+    for (int index = 0; index < PATH_TABLE_SIZE; ++index) {
+        path_release_entry(index);
+        path_table[index] = std::move(saved[index].entry);
+    }
+    for (int index = 0; index < PATH_TABLE_SIZE; ++index)
+        if (saved[index].had_host_file)
+            reopen_host_file(path_table[index]);
 }

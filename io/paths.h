@@ -48,6 +48,7 @@ struct path_entry {
     // PATH_BUFFER path; freed when the entry is released.
     std::unique_ptr<uint8_t[]> buffer;
     FILE* host_file = nullptr; // PATH_HOST_FILE only; null when it could not be opened
+    bool writable = false;     // PATH_HOST_FILE only: host_file was opened for writing
     uint32_t position = 0;     // bytes
     uint32_t size = 0;         // bytes
 };

@@ -2,10 +2,12 @@
 
 #include "cpu/m68k.h"
 #include "kernel/dispatcher.h"
+#include "kernel/kernel_state.h"
 #include "kernel/process.h"
 #include "kernel/scheduler.h"
 #include "kernel/signals.h"
 #include "machine/log.h"
+#include "machine/state.h"
 
 AlarmRecord alarm_table[ALARM_TABLE_SIZE];
 
@@ -130,4 +132,32 @@ void call_alarm()
         call_fail(E_UNKNOWN_SERVICE);
         break;
     }
+}
+
+void alarms_state_save(StateWriter& writer)
+{
+    writer.begin_section("ALRM");
+    for (const AlarmRecord& alarm : alarm_table) {
+        writer.u32(alarm.alarm_id);
+        writer.u32(alarm.owner_pid);
+        writer.u32(alarm.signal_code);
+        writer.u64(alarm.next_tick);
+        writer.u64(alarm.interval);
+    }
+    writer.u32(next_alarm_id);
+    writer.end_section();
+}
+
+void alarms_state_load(StateReader& reader)
+{
+    if (!reader.open_section("ALRM"))
+        return;
+    for (AlarmRecord& alarm : alarm_table) {
+        alarm.alarm_id = reader.u32();
+        alarm.owner_pid = reader.u32();
+        alarm.signal_code = reader.u32();
+        alarm.next_tick = reader.u64();
+        alarm.interval = reader.u64();
+    }
+    next_alarm_id = reader.u32();
 }

@@ -1,7 +1,9 @@
 #include "kernel/allocator.h"
 
+#include "kernel/kernel_state.h"
 #include "machine/log.h"
 #include "machine/memory.h"
+#include "machine/state.h"
 
 #include <cstring>
 
@@ -195,4 +197,38 @@ int mem_free_block_count(int region)
 MemFreeBlock mem_free_block(int region, int index)
 {
     return regions[region].blocks[index];
+}
+
+void allocator_state_save(StateWriter& writer)
+{
+    writer.begin_section("ALOC");
+    for (const Region& region : regions) {
+        writer.u32(uint32_t(region.count));
+        for (int i = 0; i < region.count; ++i) {
+            writer.u32(region.blocks[i].start);
+            writer.u32(region.blocks[i].size);
+        }
+    }
+    writer.end_section();
+}
+
+void allocator_state_load(StateReader& reader)
+{
+    if (!reader.open_section("ALOC"))
+        return;
+    for (Region& region : regions) {
+        region.count = int(reader.count(FREE_LIST_CAPACITY));
+        uint64_t previous_end = region.lower;
+        for (int i = 0; i < region.count; ++i) {
+            MemFreeBlock& block = region.blocks[i];
+            block.start = reader.u32();
+            block.size = reader.u32();
+            // Free blocks are cleared when handed out: one outside its region
+            // would clear host memory past the RAM.
+            uint64_t end = uint64_t(block.start) + block.size;
+            if (block.start < previous_end || end > region.upper || block.size == 0)
+                reader.fail("a free memory block lies outside its region");
+            previous_end = end;
+        }
+    }
 }

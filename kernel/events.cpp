@@ -2,9 +2,11 @@
 
 #include "cpu/m68k.h"
 #include "kernel/dispatcher.h"
+#include "kernel/kernel_state.h"
 #include "kernel/modules.h"
 #include "kernel/process.h"
 #include "machine/log.h"
+#include "machine/state.h"
 
 #include <cstdio>
 
@@ -288,4 +290,34 @@ void call_event()
         serve_name_based(function_word & EV_FUNCTION_MASK);
     else
         serve_id_based(function_word);
+}
+
+void events_state_save(StateWriter& writer)
+{
+    writer.begin_section("EVNT");
+    for (const EventRecord& event : event_table) {
+        writer.u32(event.id);
+        writer.i32(event.link_count);
+        writer.text(event.name, sizeof event.name);
+        writer.i32(event.value);
+        writer.u16(uint16_t(event.wait_increment));
+        writer.u16(uint16_t(event.signal_increment));
+    }
+    writer.u32(next_event_id);
+    writer.end_section();
+}
+
+void events_state_load(StateReader& reader)
+{
+    if (!reader.open_section("EVNT"))
+        return;
+    for (EventRecord& event : event_table) {
+        event.id = reader.u32();
+        event.link_count = reader.i32();
+        reader.text(event.name, sizeof event.name);
+        event.value = reader.i32();
+        event.wait_increment = int16_t(reader.u16());
+        event.signal_increment = int16_t(reader.u16());
+    }
+    next_event_id = reader.u32();
 }

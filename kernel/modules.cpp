@@ -2,10 +2,12 @@
 
 #include "io/disc_fs.h"
 #include "kernel/allocator.h"
+#include "kernel/kernel_state.h"
 #include "kernel/module_format.h"
 #include "kernel/process.h"
 #include "machine/log.h"
 #include "machine/memory.h"
+#include "machine/state.h"
 
 #include <cstring>
 
@@ -272,4 +274,28 @@ bool module_name_match(const char* pattern, const char* name)
     while (*pattern == '*')
         ++pattern;
     return *pattern == '\0';
+}
+
+void modules_state_save(StateWriter& writer)
+{
+    writer.begin_section("MODS");
+    for (const module_entry& entry : module_directory) {
+        writer.u32(entry.address);
+        writer.i32(entry.links);
+        writer.text(entry.name, sizeof entry.name);
+    }
+    writer.i32(module_high_water);
+    writer.end_section();
+}
+
+void modules_state_load(StateReader& reader)
+{
+    if (!reader.open_section("MODS"))
+        return;
+    for (module_entry& entry : module_directory) {
+        entry.address = reader.u32();
+        entry.links = reader.i32();
+        reader.text(entry.name, sizeof entry.name);
+    }
+    module_high_water = int(reader.count(MODULE_DIRECTORY_SIZE));
 }

@@ -7,12 +7,15 @@
 #include "kernel/allocator.h"
 #include "kernel/dispatcher.h"
 #include "kernel/events.h"
+#include "kernel/kernel_state.h"
 #include "kernel/module_format.h"
 #include "kernel/modules.h"
 #include "kernel/scheduler.h"
 #include "kernel/signals.h"
 #include "machine/log.h"
+#include "machine/machine_state.h"
 #include "machine/memory.h"
+#include "machine/state.h"
 
 #include <cstdio>
 #include <cstring>
@@ -580,4 +583,103 @@ void call_id()
     call_set_word(M68K_REG_D2, current_process->priority);
     call_succeed();
     log_line(" -> %d\n", int(current_process->pid));
+}
+
+void process_state_save(StateWriter& writer)
+{
+    writer.begin_section("PROC");
+    for (const ProcessDescriptor& process : process_table) {
+        writer.u32(process.state);
+        writer.u32(process.pid);
+        writer.u32(process.parent_pid);
+        writer.u32(process.priority);
+        writer.text(process.name, sizeof process.name);
+        cpu_context_save(writer, process.context.get());
+        writer.i32(process.module_index);
+        writer.u32(process.data_base);
+        writer.u32(process.data_size);
+        writer.u32(process.data_capacity);
+        for (int32_t path : process.paths)
+            writer.i32(path);
+        writer.u32(process.intercept_routine);
+        writer.u32(process.intercept_a6);
+        cpu_context_save(writer, process.intercept_context.get());
+        writer.u8(process.in_intercept);
+        for (uint16_t code : process.signal_queue)
+            writer.u16(code);
+        writer.i32(process.signal_count);
+        writer.u64(process.wake_tick);
+        writer.u32(process.exit_status);
+        writer.u32(process.wait_event_id);
+        writer.i32(process.wait_min);
+        writer.i32(process.wait_max);
+    }
+    writer.i32(current_process ? process_slot(*current_process) : -1);
+    writer.u32(next_pid);
+    writer.i32(last_exit_status);
+    cpu_context_save(writer, initial_context.get());
+    writer.end_section();
+}
+
+namespace {
+
+// An index into a host table (or -1 for none) that a damaged state could
+// make point anywhere.
+int32_t checked_index(StateReader& reader, int32_t value, int32_t limit)
+{
+    if (value < -1 || value >= limit) {
+        reader.fail("a table index is out of range");
+        return -1;
+    }
+    return value;
+}
+
+void load_process(StateReader& reader, ProcessDescriptor& process)
+{
+    process.state = reader.u32();
+    if (process.state > PROC_DEAD)
+        reader.fail("a process state is unknown");
+    process.pid = reader.u32();
+    process.parent_pid = reader.u32();
+    process.priority = reader.u32();
+    reader.text(process.name, sizeof process.name);
+    cpu_context_load(reader, process.context);
+    process.module_index = checked_index(reader, reader.i32(), MODULE_DIRECTORY_SIZE);
+    process.data_base = reader.u32();
+    process.data_size = reader.u32();
+    process.data_capacity = reader.u32();
+    for (int32_t& path : process.paths)
+        path = checked_index(reader, reader.i32(), PATH_TABLE_SIZE);
+    process.intercept_routine = reader.u32();
+    process.intercept_a6 = reader.u32();
+    cpu_context_load(reader, process.intercept_context);
+    process.in_intercept = uint8_t(reader.u8());
+    for (uint16_t& code : process.signal_queue)
+        code = uint16_t(reader.u16());
+    process.signal_count = int32_t(reader.count(SIGNAL_QUEUE_SIZE));
+    process.wake_tick = reader.u64();
+    process.exit_status = reader.u32();
+    process.wait_event_id = reader.u32();
+    process.wait_min = reader.i32();
+    process.wait_max = reader.i32();
+    // A process that can run needs its context.
+    if (process.state != PROC_FREE && (!process.context || !process.intercept_context))
+        reader.fail("a process has no processor context");
+}
+
+} // namespace
+
+void process_state_load(StateReader& reader)
+{
+    if (!reader.open_section("PROC"))
+        return;
+    for (ProcessDescriptor& process : process_table)
+        load_process(reader, process);
+    int32_t current = checked_index(reader, reader.i32(), PROCESS_TABLE_SIZE);
+    current_process = current >= 0 ? &process_table[current] : nullptr;
+    next_pid = reader.u32();
+    last_exit_status = reader.i32();
+    cpu_context_load(reader, initial_context);
+    if (!initial_context)
+        reader.fail("the initial processor context is missing");
 }

@@ -6,10 +6,12 @@
 #include "kernel/alarms.h"
 #include "kernel/dispatcher.h"
 #include "kernel/events.h"
+#include "kernel/kernel_state.h"
 #include "kernel/process.h"
 #include "kernel/signals.h"
 #include "machine/log.h"
 #include "machine/memory.h"
+#include "machine/state.h"
 #include "video/render.h"
 
 #include <cstdlib>
@@ -412,4 +414,51 @@ void call_sleep()
     call_set_reg(M68K_REG_D0, 0);
     call_succeed();
     m68k_end_timeslice();
+}
+
+void scheduler_state_save(StateWriter& writer)
+{
+    const SchedulerClock& clock = scheduler_clock;
+    writer.begin_section("SCHD");
+    writer.u64(clock.cycles_per_second);
+    writer.u32(clock.fields_per_second);
+    writer.u64(clock.cycle_count);
+    writer.u64(clock.tick_count);
+    writer.i32(clock.tick_rate);
+    writer.u64(clock.tick_base);
+    writer.u64(clock.cycle_base);
+    writer.u64(clock.cd_step_count);
+    writer.u64(clock.next_field_cycle);
+    writer.i32(clock.rr_start);
+    for (const PcHistogramEntry& entry : pc_histogram) {
+        writer.u32(entry.pc);
+        writer.u32(entry.pid);
+        writer.u32(entry.count);
+    }
+    writer.end_section();
+}
+
+void scheduler_state_load(StateReader& reader)
+{
+    if (!reader.open_section("SCHD"))
+        return;
+    SchedulerClock& clock = scheduler_clock;
+    clock.cycles_per_second = reader.u64();
+    clock.fields_per_second = reader.u32();
+    clock.cycle_count = reader.u64();
+    clock.tick_count = reader.u64();
+    clock.tick_rate = reader.i32();
+    clock.tick_base = reader.u64();
+    clock.cycle_base = reader.u64();
+    clock.cd_step_count = reader.u64();
+    clock.next_field_cycle = reader.u64();
+    clock.rr_start = int32_t(reader.count(PROCESS_TABLE_SIZE - 1));
+    for (PcHistogramEntry& entry : pc_histogram) {
+        entry.pc = reader.u32();
+        entry.pid = reader.u32();
+        entry.count = reader.u32();
+    }
+    // Rates of zero would divide by zero.
+    if (clock.cycles_per_second == 0 || clock.fields_per_second == 0 || clock.tick_rate <= 0)
+        reader.fail("the clock rates are out of range");
 }

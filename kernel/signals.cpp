@@ -2,8 +2,10 @@
 
 #include "cpu/m68k.h"
 #include "kernel/dispatcher.h"
+#include "kernel/kernel_state.h"
 #include "kernel/scheduler.h"
 #include "machine/log.h"
+#include "machine/state.h"
 
 #include <cstring>
 
@@ -147,4 +149,20 @@ void call_return_from_intercept()
     process.in_intercept = 0;
     m68k_restore_context(process.intercept_context.get());
     m68k_end_timeslice();
+}
+
+void signals_state_save(StateWriter& writer)
+{
+    writer.begin_section("SIGS");
+    for (uint32_t code : vblank_signal)
+        writer.u32(code);
+    writer.end_section();
+}
+
+void signals_state_load(StateReader& reader)
+{
+    if (!reader.open_section("SIGS"))
+        return;
+    for (uint32_t& code : vblank_signal)
+        code = reader.u32();
 }

@@ -1,6 +1,7 @@
 #include "machine/log.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -102,4 +103,19 @@ void fatal_stop(const char* format, ...)
     std::fputc('\n', stderr);
     std::fflush(stderr);
     std::exit(1);
+}
+
+LogPending log_pending()
+{
+    return {current_line, current_length, have_previous ? previous_line : nullptr, repeat_count};
+}
+
+void log_set_pending(const LogPending& pending)
+{
+    current_length = pending.current_length < LINE_KEEP - 1 ? pending.current_length : LINE_KEEP - 1;
+    std::memcpy(current_line, pending.current_line, size_t(current_length));
+    have_previous = pending.previous_line != nullptr;
+    if (have_previous)
+        std::snprintf(previous_line, sizeof previous_line, "%s", pending.previous_line);
+    repeat_count = pending.repeat_count;
 }

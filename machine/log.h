@@ -17,6 +17,19 @@ void log_flush();
 // Flushes the trace, writes the message and a newline to stderr, exits with 1.
 [[noreturn]] void fatal_stop(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The line being collapsed: the partial line, the last completed line (null
+// when none) and how often it has repeated since it was written. A run
+// continued from a saved state takes it over, so its trace goes on exactly as
+// the saving run's did.
+struct LogPending {
+    const char* current_line; // current_length bytes, not terminated
+    int current_length;
+    const char* previous_line;
+    unsigned repeat_count;
+};
+LogPending log_pending();
+void log_set_pending(const LogPending& pending);
+
 // Queries that log lines and reports use; the kernel answers them.
 uint64_t log_cycle_count();
 const char* log_current_process_name(); // "?" when no process runs

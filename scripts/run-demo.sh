@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the demo disc headless: PNG fields every 25 fields and the system call
-# trace go to the output folder.
+# Runs the demo disc headless: PNG fields every 25 fields, the sound
+# (demo.wav) and the system call trace go to the output folder.
 set -euo pipefail
 build=${1:-build}
 out=${2:-out/demo}
@@ -13,5 +13,5 @@ fi
 mkdir -p "$out"
 rm -f "$out"/f*.png
 "$build/vantrel" --headless "$disc" --seconds "$seconds" --shots "$out:25" --trace "$out/trace.txt" \
-  --nvram "$out/nvram"
-echo "demo: PNG fields and trace.txt are in $out" >&2
+  --nvram "$out/nvram" --wav "$out/demo.wav"
+echo "demo: PNG fields, demo.wav and trace.txt are in $out" >&2

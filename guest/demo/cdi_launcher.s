@@ -1,5 +1,6 @@
-| The demo disc's boot module. It greets on the terminal, starts four
-| children (demo_picture that shows the picture for ten seconds, demo_clock
+| The demo disc's boot module. It greets on the terminal, starts five
+| children (demo_picture that shows the picture for ten seconds, demo_music
+| that plays the music and the beat's chime for as long, demo_clock
 | with a tick count as its parameter, demo_reader that copies a text file of
 | the disc to the terminal, demo_saver that counts the runs in NVRAM), waits
 | for all and reports their exit statuses, then exits with status 0.
@@ -17,6 +18,10 @@ entry:
         lea     no_params(%pc),%a1
         moveq   #1,%d2
         bsr     fork_child
+        lea     music_name(%pc),%a0             | fork demo_music, no parameters
+        lea     no_params(%pc),%a1
+        moveq   #1,%d2
+        bsr     fork_child
 
         lea     clock_name(%pc),%a0             | fork demo_clock "4"
         lea     clock_params(%pc),%a1
@@ -31,7 +36,7 @@ entry:
         moveq   #1,%d2
         bsr     fork_child
 
-        moveq   #4,%d7                          | collect the four children
+        moveq   #5,%d7                          | collect the five children
 collect:
         os9     F_WAIT
         bcs.s   failed
@@ -88,11 +93,12 @@ write_bytes:
         os9     I_WRITLN
         rts
 
-greeting:       .asciz  "Vantrel demo disc: the launcher starts four processes\r"
+greeting:       .asciz  "Vantrel demo disc: the launcher starts five processes\r"
 clock_name:     .asciz  "demo_clock"
 reader_name:    .asciz  "demo_reader"
 saver_name:     .asciz  "demo_saver"
 picture_name:   .asciz  "demo_picture"
+music_name:     .asciz  "demo_music"
 clock_params:   .byte   '4', 13
 no_params:      .byte   13
 finished:       .asciz  "launcher: a child finished with status "

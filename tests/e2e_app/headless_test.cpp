@@ -68,7 +68,7 @@ TEST_F(Headless, UnreadableDiscExitsWithOne)
 
 std::string demo_output(int run_number)
 {
-    return "Vantrel demo disc: the launcher starts four processes\n"
+    return "Vantrel demo disc: the launcher starts five processes\n"
            "reader: Hello from a text file on the demo disc.\n"
            "reader: Each line ends with a carriage return, as OS-9 writes it.\n"
            "saver: run " +
@@ -82,6 +82,7 @@ std::string demo_output(int run_number)
            "clock: tick 4\n"
            "launcher: a child finished with status 4\n"
            "launcher: a child finished with status 0\n" // the picture, after field 500
+           "launcher: a child finished with status 0\n" // the music, at field 500
            "launcher: all children finished, goodbye\n"
            "run ended (0), 500 fields rendered\n";
 }
@@ -110,7 +111,7 @@ TEST_F(Headless, OneSecondRendersFiftyFieldsAndEveryTwentyFifthIsSaved)
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"f00001.png", "f00025.png", "f00050.png"}));
-    EXPECT_EQ(trace.rfind("disc: 8 files\n", 0), 0u);
+    EXPECT_EQ(trace.rfind("disc: 11 files\n", 0), 0u);
     EXPECT_NE(trace.find("*** instruction budget exhausted at tick 101; hottest PCs:\n"), std::string::npos);
 }
 

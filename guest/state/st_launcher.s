@@ -1,0 +1,39 @@
+| The state disc's boot module: starts st_alarm, st_field, st_saver and
+| st_screen, each running until the end of the run, and waits for them.
+
+        .include "os9.inc"
+        .include "services/services.inc"
+
+        .text
+        module_header entry
+
+entry:
+        lea     n_alarm(%pc),%a0
+        lea     no_params(%pc),%a1
+        moveq   #1,%d2
+        bsr     fork_child
+        lea     n_field(%pc),%a0
+        lea     no_params(%pc),%a1
+        moveq   #1,%d2
+        bsr     fork_child
+        lea     n_saver(%pc),%a0
+        lea     no_params(%pc),%a1
+        moveq   #1,%d2
+        bsr     fork_child
+        lea     n_screen(%pc),%a0
+        lea     no_params(%pc),%a1
+        moveq   #1,%d2
+        bsr     fork_child
+1:      os9     F_WAIT
+        bcc.s   1b
+        os9     F_EXIT
+
+        .include "kernel/print.inc"
+        .include "services/services_calls.inc"
+
+n_alarm:        .asciz  "st_alarm"
+n_field:        .asciz  "st_field"
+n_saver:        .asciz  "st_saver"
+n_screen:       .asciz  "st_screen"
+no_params:      .byte   13
+        .even

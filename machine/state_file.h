@@ -1,0 +1,35 @@
+// The whole machine's state as one value: captured into a byte buffer,
+// restored from one, and kept in versioned, compressed state files.
+//
+// A state file: the magic "VTSTATE" 0x1A, the format version, the header
+// size, the program version, the disc's identity, the cycle count at which
+// the state was taken, the size of the state, a checksum over header and
+// state, then the state as one zstd frame. Loading refuses files of another
+// format, of another disc and damaged files with a one-line message, and
+// then leaves the running machine as it was.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+constexpr uint32_t STATE_FORMAT_VERSION = 1;
+constexpr int STATE_MESSAGE_MAX = 600; // bytes of a one-line message, terminator included
+
+// The program version written into state files (at most 47 characters kept).
+void state_set_program_version(const char* version);
+
+// The machine's state in its sections (uncompressed).
+std::vector<uint8_t> state_capture();
+// The same into `bytes`, whose memory is reused (for captures many times a second).
+void state_capture_into(std::vector<uint8_t>& bytes);
+// Puts the machine into the captured state. On failure `message` says why
+// (at most STATE_MESSAGE_MAX bytes, no newline) and the machine is as before.
+bool state_restore(const std::vector<uint8_t>& state, char* message);
+// Restores a state that this run captured itself, which cannot be refused.
+void state_restore_own(const std::vector<uint8_t>& state);
+
+// Writes the current state to `path` atomically (a temporary file, renamed).
+bool state_save_file(const char* path, char* message);
+// Loads the state in `path`; the machine is unchanged when it fails.
+bool state_load_file(const char* path, char* message);
