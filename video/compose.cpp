@@ -13,7 +13,6 @@ namespace {
 
 constexpr int PLANE_A = 0;
 constexpr int PLANE_B = 1;
-constexpr int PAIRS = FIELD_WIDTH / 2;
 constexpr int DYUV_PAIRS = FIELD_WIDTH / 4; // byte pairs per line: two pixels, four positions each
 constexpr uint32_t OPAQUE = 0xFF000000;
 constexpr uint32_t OFF_PLANE_COLOUR = 0x101010; // black at video levels
@@ -34,42 +33,6 @@ constexpr uint32_t FILE_MOSAIC = 3;
 constexpr uint8_t RUN_FLAG = 0x80; // run-length: a count byte follows
 
 constexpr uint8_t DYUV_DELTA[16] = {0, 1, 4, 9, 16, 27, 44, 79, 128, 177, 212, 229, 240, 247, 252, 255};
-
-// Mixing works on video levels (black 16); the sum of two weighted planes
-// lies within [-16, 486], converted to full range by one table look-up.
-constexpr int MIX_SUM_MIN = -32;
-constexpr int MIX_SUM_RANGE = 544;
-constexpr int DYUV_CLAMP_OFFSET = 256; // a component plus its chroma term lies within [-222, 475]
-
-struct MixTables {
-    int16_t contribution[64][256];     // ((k - 16) × weight) >> 6, the plane's share of a component
-    uint8_t full_range[MIX_SUM_RANGE]; // s - MIX_SUM_MIN -> full-range component
-    uint8_t single[64][256];           // a plane alone: full range of 16 + its share
-    uint8_t dyuv_clamp[768];           // clamped to 0-255 with bit 0 cleared
-};
-
-constexpr int clamp_component(int value)
-{
-    return value < 0 ? 0 : value > 255 ? 255 : value;
-}
-
-constexpr MixTables make_mix_tables()
-{
-    MixTables tables{};
-    for (int weight = 0; weight < 64; ++weight)
-        for (int k = 0; k < 256; ++k)
-            tables.contribution[weight][k] = int16_t(((k - 16) * weight) >> 6);
-    for (int i = 0; i < MIX_SUM_RANGE; ++i)
-        tables.full_range[i] = uint8_t(clamp_component((clamp_component(i + MIX_SUM_MIN) * 298 - 4640) >> 8));
-    for (int weight = 0; weight < 64; ++weight)
-        for (int k = 0; k < 256; ++k)
-            tables.single[weight][k] = tables.full_range[16 + tables.contribution[weight][k] - MIX_SUM_MIN];
-    for (int i = 0; i < 768; ++i)
-        tables.dyuv_clamp[i] = uint8_t(clamp_component(i - DYUV_CLAMP_OFFSET) & ~1);
-    return tables;
-}
-
-constexpr MixTables mix_tables = make_mix_tables();
 
 enum class PlaneKind { OFF, CLUT, RGB555, DYUV };
 
@@ -153,12 +116,21 @@ const uint8_t* plane_bytes(int plane, uint32_t address)
     return copy;
 }
 
-// Fills positions [x, end) in pairs: c0 on even positions, c1 on odd ones.
-inline void fill_pairs(uint32_t* colour, int x, int end, uint32_t c0, uint32_t c1)
+// Line buffers hold one element per position (UNIT 1) or, when both
+// positions of every pair are equal, one per pair (UNIT 2), which halves the
+// work of a line.
+//
+// Fills positions [x, end) (both even): c0 on even positions, c1 on odd ones.
+template <int UNIT> inline void fill(uint32_t* colour, int x, int end, uint32_t c0, uint32_t c1)
 {
-    for (; x < end; x += 2) {
-        colour[x] = c0;
-        colour[x + 1] = c1;
+    if constexpr (UNIT == 2) {
+        for (int e = x / 2; e < end / 2; ++e)
+            colour[e] = c0;
+    } else {
+        for (; x < end; x += 2) {
+            colour[x] = c0;
+            colour[x + 1] = c1;
+        }
     }
 }
 
@@ -174,11 +146,12 @@ inline int run_end(const uint8_t* bytes, uint32_t& i, int x, uint8_t flag_byte)
 }
 
 // Decodes a CLUT plane; returns the bytes read. Without PIXELS only counts.
-template <bool PIXELS> uint32_t decode_clut(const PlaneSetup& setup, const uint8_t* bytes, uint32_t* colour)
+template <bool PIXELS, int UNIT>
+uint32_t decode_clut(const PlaneSetup& setup, const uint8_t* bytes, uint32_t* colour)
 {
     const uint32_t* clut = display_regs.clut;
     const uint32_t mask = setup.index_mask, base = setup.index_base;
-    const int shift = setup.shift;
+    const int shift = UNIT == 2 ? 0 : setup.shift; // UNIT 2 never shows CLUT4
     auto first = [&](uint32_t value) { return clut[((value >> shift) & mask) | base]; };
     auto second = [&](uint32_t value) { return clut[(value & mask) | base]; };
     if (setup.file_type == FILE_RUN_LENGTH) {
@@ -187,23 +160,28 @@ template <bool PIXELS> uint32_t decode_clut(const PlaneSetup& setup, const uint8
             uint8_t value = bytes[i++];
             int end = run_end(bytes, i, x, value);
             if (PIXELS)
-                fill_pairs(colour, x, end, first(value), second(value));
+                fill<UNIT>(colour, x, end, first(value), second(value));
             x = end;
         }
         return i;
     }
     int width = setup.file_type == FILE_MOSAIC ? setup.mosaic_width : 2;
     uint32_t count = uint32_t(FIELD_WIDTH / width);
-    if (PIXELS) {
+    if (!PIXELS)
+        return count;
+    if (width == 2 && UNIT == 2) {
         for (uint32_t i = 0; i < count; ++i)
-            fill_pairs(colour, int(i) * width, int(i + 1) * width, first(bytes[i]), second(bytes[i]));
+            colour[i] = second(bytes[i]);
+    } else {
+        for (uint32_t i = 0; i < count; ++i)
+            fill<UNIT>(colour, int(i) * width, int(i + 1) * width, first(bytes[i]), second(bytes[i]));
     }
     return count;
 }
 
 // Plane B RGB555: the high byte of each pixel comes from plane A's address,
 // the low byte from plane B's; run-length counts are in plane B's bytes.
-template <bool PIXELS> void decode_rgb555(const PlaneSetup& setup, uint32_t* colour, uint8_t* bits)
+template <bool PIXELS, int UNIT> void decode_rgb555(const PlaneSetup& setup, uint32_t* colour, uint8_t* bits)
 {
     uint32_t& high_address = display_regs.vsr[PLANE_A];
     uint32_t& low_address = display_regs.vsr[PLANE_B];
@@ -215,15 +193,13 @@ template <bool PIXELS> void decode_rgb555(const PlaneSetup& setup, uint32_t* col
         uint8_t l = low[l_read++];
         uint8_t h = high[h_read++];
         int end = setup.file_type == FILE_RUN_LENGTH ? run_end(low, l_read, x, l) : x + width;
-        if (end > FIELD_WIDTH)
-            end = FIELD_WIDTH;
         if (PIXELS) {
             uint32_t red = ((h >> 2) & 0x1F) << 3;
             uint32_t green = (((h & 3) << 3) + ((l >> 5) & 7)) << 3;
             uint32_t blue = (l & 0x1F) << 3;
             uint32_t c = red << 16 | green << 8 | blue;
-            fill_pairs(colour, x, end, c, c);
-            std::memset(bits + x, h >> 7, size_t(end - x));
+            fill<UNIT>(colour, x, end, c, c);
+            std::memset(bits + x / UNIT, h >> 7, size_t((end - x) / UNIT));
         }
         x = end;
     }
@@ -231,77 +207,84 @@ template <bool PIXELS> void decode_rgb555(const PlaneSetup& setup, uint32_t* col
     low_address = (low_address + l_read) & MEM_ADDRESS_MASK;
 }
 
-inline uint32_t yuv_to_rgb(int y, int u, int v)
-{
-    const uint8_t* clamp = mix_tables.dyuv_clamp + DYUV_CLAMP_OFFSET;
-    u -= 128;
-    v -= 128;
-    uint32_t red = clamp[y + ((351 * v) >> 8)];
-    uint32_t green = clamp[y + ((-86 * u - 179 * v) >> 8)];
-    uint32_t blue = clamp[y + ((444 * u) >> 8)];
-    return red << 16 | green << 8 | blue;
-}
-
 // DYUV: each byte pair holds two luminance deltas and one delta each of U
 // and V; the second pixel of a pair takes the mean chroma of its pair and
 // the next.
-void decode_dyuv(int plane, const uint8_t* bytes, uint32_t* colour)
+inline int16_t even_component(int16_t value)
 {
-    ComposeBuffers& buffers = compose_buffers;
-    uint32_t start = display_regs.dyuv_start[plane];
-    uint8_t y = uint8_t(start >> 16), u = uint8_t(start >> 8), v = uint8_t(start);
-    for (int i = 0; i < DYUV_PAIRS; ++i) {
-        uint8_t b0 = bytes[2 * i], b1 = bytes[2 * i + 1];
-        u = uint8_t(u + DYUV_DELTA[b0 >> 4]);
-        v = uint8_t(v + DYUV_DELTA[b1 >> 4]);
-        y = uint8_t(y + DYUV_DELTA[b0 & 15]);
-        buffers.dyuv_y1[i] = y;
-        y = uint8_t(y + DYUV_DELTA[b1 & 15]);
-        buffers.dyuv_y2[i] = y;
-        buffers.dyuv_u[i] = u;
-        buffers.dyuv_v[i] = v;
-    }
-    for (int i = 0; i < DYUV_PAIRS; ++i) {
-        int u0 = buffers.dyuv_u[i], v0 = buffers.dyuv_v[i];
-        int next = i + 1 < DYUV_PAIRS ? i + 1 : i;
-        int u1 = (u0 + buffers.dyuv_u[next]) >> 1, v1 = (v0 + buffers.dyuv_v[next]) >> 1;
-        uint32_t first = yuv_to_rgb(buffers.dyuv_y1[i], u0, v0);
-        uint32_t second = yuv_to_rgb(buffers.dyuv_y2[i], u1, v1);
-        colour[4 * i] = colour[4 * i + 1] = first;
-        colour[4 * i + 2] = colour[4 * i + 3] = second;
-    }
+    return int16_t((value < 0 ? 0 : value > 255 ? 255 : value) & ~1);
 }
 
-// Decodes plane A or B into its colour buffer (with `pixels`) and advances
-// its display start past the bytes read.
-void decode_plane(int plane, const PlaneSetup& setup, bool pixels)
+template <int UNIT> void decode_dyuv(int plane, const uint8_t* bytes, uint32_t* colour)
+{
+    ComposeBuffers& buffers = compose_buffers;
+    int16_t* luma = buffers.dyuv_y;
+    int16_t* blue_difference = buffers.dyuv_u;
+    int16_t* red_difference = buffers.dyuv_v;
+    // The deltas add up along the line (modulo 256), so this pass is serial.
+    uint32_t start = display_regs.dyuv_start[plane];
+    uint8_t y = uint8_t(start >> 16);
+    uint8_t u = uint8_t((start >> 8) + DYUV_DELTA[bytes[0] >> 4]);
+    uint8_t v = uint8_t(start + DYUV_DELTA[bytes[1] >> 4]);
+    for (int i = 0; i < DYUV_PAIRS; ++i) {
+        uint8_t b0 = bytes[2 * i], b1 = bytes[2 * i + 1];
+        // The last pair keeps its own chroma for its second pixel.
+        bool last = i + 1 == DYUV_PAIRS;
+        uint8_t next_u = last ? u : uint8_t(u + DYUV_DELTA[bytes[2 * i + 2] >> 4]);
+        uint8_t next_v = last ? v : uint8_t(v + DYUV_DELTA[bytes[2 * i + 3] >> 4]);
+        y = uint8_t(y + DYUV_DELTA[b0 & 15]);
+        luma[2 * i] = y;
+        y = uint8_t(y + DYUV_DELTA[b1 & 15]);
+        luma[2 * i + 1] = y;
+        blue_difference[2 * i] = int16_t(u - 128);
+        red_difference[2 * i] = int16_t(v - 128);
+        blue_difference[2 * i + 1] = int16_t(((u + next_u) >> 1) - 128);
+        red_difference[2 * i + 1] = int16_t(((v + next_v) >> 1) - 128);
+        u = next_u;
+        v = next_v;
+    }
+    // The conversion to RGB is independent per pixel, in 16-bit arithmetic
+    // so that the compiler can convert eight pixels at once:
+    // (351v) >> 8 = (4v × 22464) >> 16 and (444u) >> 8 = (8u × 14208) >> 16.
+    uint32_t* pixels = UNIT == 2 ? colour : buffers.dyuv_rgb;
+    for (int p = 0; p < 2 * DYUV_PAIRS; ++p) {
+        int16_t yp = luma[p], up = blue_difference[p], vp = red_difference[p];
+        int16_t red_term = int16_t((int32_t(int16_t(4 * vp)) * 22464) >> 16);
+        int16_t blue_term = int16_t((int32_t(int16_t(8 * up)) * 14208) >> 16);
+        int16_t green_term = int16_t((-86 * up - 179 * vp) >> 8);
+        uint32_t red = uint32_t(even_component(int16_t(yp + red_term)));
+        uint32_t green = uint32_t(even_component(int16_t(yp + green_term)));
+        uint32_t blue = uint32_t(even_component(int16_t(yp + blue_term)));
+        pixels[p] = red << 16 | green << 8 | blue;
+    }
+    if (UNIT == 1)
+        for (int p = 0; p < 2 * DYUV_PAIRS; ++p)
+            colour[2 * p] = colour[2 * p + 1] = pixels[p];
+}
+
+// Decodes plane A or B into its colour buffer (with PIXELS) and advances its
+// display start past the bytes read.
+template <bool PIXELS, int UNIT> void decode_plane(int plane, const PlaneSetup& setup)
 {
     uint32_t* colour = compose_buffers.colour[plane];
     uint32_t& address = display_regs.vsr[plane];
     switch (setup.kind) {
     case PlaneKind::OFF:
-        if (pixels)
-            for (int x = 0; x < FIELD_WIDTH; ++x)
-                colour[x] = OFF_PLANE_COLOUR;
+        if (PIXELS)
+            fill<UNIT>(colour, 0, FIELD_WIDTH, OFF_PLANE_COLOUR, OFF_PLANE_COLOUR);
         return;
     case PlaneKind::RGB555:
-        if (pixels)
-            decode_rgb555<true>(setup, colour, compose_buffers.rgb_bit);
-        else
-            decode_rgb555<false>(setup, colour, compose_buffers.rgb_bit);
+        decode_rgb555<PIXELS, UNIT>(setup, colour, compose_buffers.rgb_bit);
         return;
     case PlaneKind::DYUV:
-        if (pixels)
-            decode_dyuv(plane, plane_bytes(plane, address), colour);
+        if (PIXELS)
+            decode_dyuv<UNIT>(plane, plane_bytes(plane, address), colour);
         address = (address + 2 * DYUV_PAIRS) & MEM_ADDRESS_MASK;
         return;
-    case PlaneKind::CLUT: {
-        const uint8_t* bytes = plane_bytes(plane, address);
-        uint32_t read =
-            pixels ? decode_clut<true>(setup, bytes, colour) : decode_clut<false>(setup, bytes, colour);
-        address = (address + read) & MEM_ADDRESS_MASK;
+    case PlaneKind::CLUT:
+        address = (address + decode_clut<PIXELS, UNIT>(setup, plane_bytes(plane, address), colour)) &
+                  MEM_ADDRESS_MASK;
         return;
-    }
     }
 }
 
@@ -405,101 +388,136 @@ bool crossfade_hidden(int plane, const PlaneSetup& setup)
            display_regs.vsr_went_back[plane] && plane_coding(1 - plane) == CODING_DYUV;
 }
 
-template <int STEP> void key_transparency(int plane, int begin, int end, bool sense)
+template <int UNIT> void key_transparency(int plane, int begin, int end, bool sense)
 {
     const uint32_t keep = ~display_regs.mask_colour[plane] & COLOUR_BITS;
     const uint32_t key = display_regs.transparent_colour[plane] & keep;
     const uint32_t* colour = compose_buffers.colour[plane];
     uint8_t* transparent = compose_buffers.transparent[plane];
-    for (int x = begin; x < end; x += STEP) {
-        transparent[x] = ((colour[x] & keep) == key) == sense;
-        if (STEP == 2)
-            transparent[x + 1] = transparent[x];
-    }
+    for (int e = begin / UNIT; e < end / UNIT; ++e)
+        transparent[e] = ((colour[e] & keep) == key) == sense;
 }
 
-template <int STEP> void plane_transparency(int plane, const PlaneSetup& setup)
+template <int UNIT> void plane_transparency(int plane, const PlaneSetup& setup)
 {
+    constexpr int ELEMENTS = FIELD_WIDTH / UNIT;
     uint8_t* transparent = compose_buffers.transparent[plane];
     TransparencyCode t = transparency_code(plane, setup.kind);
     bool all = render_state.channel[plane].ended || crossfade_hidden(plane, setup) || t.code == 0;
     if (all || setup.kind == PlaneKind::OFF) {
-        std::memset(transparent, all || (t.code & 7) == 0, FIELD_WIDTH);
+        std::memset(transparent, all || (t.code & 7) == 0, ELEMENTS);
         return;
     }
     if (!t.uses_key && !t.uses_bit && !t.uses_flag) {
-        std::memset(transparent, 0, FIELD_WIDTH);
+        std::memset(transparent, 0, ELEMENTS);
         return;
     }
     for (int s = 0; s < compose_buffers.span_count; ++s) {
         const RegionSpan& span = compose_buffers.spans[s];
-        size_t length = size_t(span.end - span.begin);
+        int begin = span.begin / UNIT, end = span.end / UNIT;
         if (t.uses_flag && (span.flag[t.flag] != 0) == t.sense)
-            std::memset(transparent + span.begin, 1, length);
+            std::memset(transparent + begin, 1, size_t(end - begin));
         else if (t.uses_key)
-            key_transparency<STEP>(plane, span.begin, span.end, t.sense);
+            key_transparency<UNIT>(plane, span.begin, span.end, t.sense);
         else if (t.uses_bit)
-            for (int x = span.begin; x < span.end; ++x)
-                transparent[x] = (compose_buffers.rgb_bit[x] != 0) == t.sense;
+            for (int e = begin; e < end; ++e)
+                transparent[e] = (compose_buffers.rgb_bit[e] != 0) == t.sense;
         else
-            std::memset(transparent + span.begin, 0, length);
+            std::memset(transparent + begin, 0, size_t(end - begin));
     }
 }
 
-inline uint32_t one_plane(uint32_t colour, const uint8_t* single)
+template <int UNIT> inline void put(uint32_t* out, int e, uint32_t pixel)
 {
-    return OPAQUE | uint32_t(single[colour >> 16]) << 16 | uint32_t(single[(colour >> 8) & 255]) << 8 |
-           single[colour & 255];
+    if constexpr (UNIT == 2) {
+        uint64_t both = uint64_t(pixel) << 32 | pixel;
+        std::memcpy(out + 2 * e, &both, sizeof both);
+    } else {
+        out[e] = pixel;
+    }
 }
 
-inline uint32_t two_planes(uint32_t a, uint32_t b, const int16_t* share_a, const int16_t* share_b)
+// Which planes contribute where, as a weight per element: 0 for a plane that
+// is transparent there, or behind the front plane when overlaying.
+template <int UNIT> void contributing_weights()
 {
-    const uint8_t* full = mix_tables.full_range + 16 - MIX_SUM_MIN;
-    uint32_t red = full[share_a[a >> 16] + share_b[b >> 16]];
-    uint32_t green = full[share_a[(a >> 8) & 255] + share_b[(b >> 8) & 255]];
-    uint32_t blue = full[share_a[a & 255] + share_b[b & 255]];
-    return OPAQUE | red << 16 | green << 8 | blue;
-}
-
-// Mixes or overlays the planes over the backdrop, converted from video levels
-// to full range. With STEP 2 both positions of each pair are equal.
-template <int STEP> void mix_line(uint32_t* out)
-{
-    const ComposeBuffers& buffers = compose_buffers;
-    const uint32_t backdrop = OPAQUE | colour_table16[display_regs.backdrop & 15];
+    ComposeBuffers& buffers = compose_buffers;
     const bool overlay = display_regs.tcr & TCR_OVERLAY;
-    const int front = display_regs.plane_order & 1 ? PLANE_B : PLANE_A;
+    const bool b_in_front = display_regs.plane_order & 1;
+    // With both planes opaque, A shows unless B overlays it, and the other way round.
+    const uint8_t a_with_b = !overlay || !b_in_front;
+    const uint8_t b_with_a = !overlay || b_in_front;
     const uint8_t* transparent_a = buffers.transparent[PLANE_A];
     const uint8_t* transparent_b = buffers.transparent[PLANE_B];
+    uint8_t* weight_a = buffers.contribution[PLANE_A];
+    uint8_t* weight_b = buffers.contribution[PLANE_B];
     for (int s = 0; s < buffers.span_count; ++s) {
         const RegionSpan& span = buffers.spans[s];
-        const uint8_t* single[2] = {mix_tables.single[span.weight[0]], mix_tables.single[span.weight[1]]};
-        const int16_t* share_a = mix_tables.contribution[span.weight[0]];
-        const int16_t* share_b = mix_tables.contribution[span.weight[1]];
-        for (int x = span.begin; x < span.end; x += STEP) {
-            bool clear_a = transparent_a[x], clear_b = transparent_b[x];
-            uint32_t pixel;
-            if (clear_a && clear_b) {
-                pixel = backdrop;
-            } else if (clear_a || clear_b || overlay) {
-                int plane = clear_a ? PLANE_B : clear_b ? PLANE_A : front;
-                pixel = one_plane(buffers.colour[plane][x], single[plane]);
-            } else {
-                pixel = two_planes(buffers.colour[PLANE_A][x], buffers.colour[PLANE_B][x], share_a, share_b);
-            }
-            out[x] = pixel;
-            if (STEP == 2)
-                out[x + 1] = pixel;
-        }
+        size_t begin = size_t(span.begin / UNIT), length = size_t((span.end - span.begin) / UNIT);
+        std::memset(weight_a + begin, span.weight[PLANE_A], length);
+        std::memset(weight_b + begin, span.weight[PLANE_B], length);
+    }
+    for (int e = 0; e < FIELD_WIDTH / UNIT; ++e) {
+        uint8_t clear_a = transparent_a[e], clear_b = transparent_b[e];
+        uint8_t show_a = uint8_t((clear_a ^ 1) & (clear_b | a_with_b));
+        uint8_t show_b = uint8_t((clear_b ^ 1) & (clear_a | b_with_a));
+        weight_a[e] = uint8_t(weight_a[e] & -show_a);
+        weight_b[e] = uint8_t(weight_b[e] & -show_b);
     }
 }
 
-void plane_only_line(int plane, uint32_t* out)
+inline int16_t clamp_component(int16_t value)
+{
+    return value < 0 ? int16_t(0) : value > 255 ? int16_t(255) : value;
+}
+
+// One component: each plane's share at video levels (black 16),
+// ((k - 16) × weight) >> 6, summed from 16 and clamped, then converted to full
+// range, (s × 298 - 4640) >> 8, computed as s + ((s × 42 - 4640) >> 8). Every
+// intermediate value fits 16 bits, so the compiler can work on eight elements
+// at once.
+inline int16_t mix_component(int16_t a, int16_t b, int16_t weight_a, int16_t weight_b)
+{
+    int16_t share_a = int16_t(int16_t((a - 16) * weight_a) >> 6);
+    int16_t share_b = int16_t(int16_t((b - 16) * weight_b) >> 6);
+    int16_t s = clamp_component(int16_t(16 + share_a + share_b));
+    return clamp_component(int16_t(s + (int16_t(s * 42 - 4640) >> 8)));
+}
+
+// Mixes or overlays the planes over the backdrop. A plane that does not show
+// at an element contributes with weight 0; the loop has no branches, so the
+// compiler can work on several elements at once.
+template <int UNIT> void mix_line(uint32_t* out)
+{
+    ComposeBuffers& buffers = compose_buffers;
+    contributing_weights<UNIT>();
+    const uint32_t backdrop = OPAQUE | colour_table16[display_regs.backdrop & 15];
+    const uint32_t* colour_a = buffers.colour[PLANE_A];
+    const uint32_t* colour_b = buffers.colour[PLANE_B];
+    const uint8_t* transparent_a = buffers.transparent[PLANE_A];
+    const uint8_t* transparent_b = buffers.transparent[PLANE_B];
+    const uint8_t* weight_a = buffers.contribution[PLANE_A];
+    const uint8_t* weight_b = buffers.contribution[PLANE_B];
+    for (int e = 0; e < FIELD_WIDTH / UNIT; ++e) {
+        uint32_t a = colour_a[e], b = colour_b[e];
+        int16_t wa = weight_a[e], wb = weight_b[e];
+        uint32_t red = uint32_t(mix_component(int16_t(a >> 16), int16_t(b >> 16), wa, wb));
+        uint32_t green = uint32_t(mix_component(int16_t((a >> 8) & 255), int16_t((b >> 8) & 255), wa, wb));
+        uint32_t blue = uint32_t(mix_component(int16_t(a & 255), int16_t(b & 255), wa, wb));
+        uint32_t pixel = OPAQUE | red << 16 | green << 8 | blue;
+        pixel = transparent_a[e] & transparent_b[e] ? backdrop : pixel;
+        out[e * UNIT] = pixel;
+        if (UNIT == 2)
+            out[e * UNIT + 1] = pixel;
+    }
+}
+
+template <int UNIT> void plane_only_line(int plane, uint32_t* out)
 {
     const uint32_t* colour = compose_buffers.colour[plane];
     const uint8_t* transparent = compose_buffers.transparent[plane];
-    for (int x = 0; x < FIELD_WIDTH; ++x)
-        out[x] = transparent[x] ? PLANE_ONLY_TRANSPARENT : OPAQUE | colour[x];
+    for (int e = 0; e < FIELD_WIDTH / UNIT; ++e)
+        put<UNIT>(out, e, transparent[e] ? PLANE_ONLY_TRANSPARENT : OPAQUE | colour[e]);
 }
 
 void read_plane_only()
@@ -527,14 +545,16 @@ void draw_cursor(int y, uint32_t* out)
     }
 }
 
-template <int STEP> void finish_line(const PlaneSetup* setups, uint32_t* out)
+template <int UNIT> void compose_planes(const PlaneSetup* setups, uint32_t* out)
 {
-    plane_transparency<STEP>(PLANE_A, setups[PLANE_A]);
-    plane_transparency<STEP>(PLANE_B, setups[PLANE_B]);
+    decode_plane<true, UNIT>(PLANE_A, setups[PLANE_A]);
+    decode_plane<true, UNIT>(PLANE_B, setups[PLANE_B]);
+    plane_transparency<UNIT>(PLANE_A, setups[PLANE_A]);
+    plane_transparency<UNIT>(PLANE_B, setups[PLANE_B]);
     if (video_options.plane_only != PLANE_ONLY_OFF)
-        plane_only_line(video_options.plane_only == PLANE_ONLY_A ? PLANE_A : PLANE_B, out);
+        plane_only_line<UNIT>(video_options.plane_only == PLANE_ONLY_A ? PLANE_A : PLANE_B, out);
     else
-        mix_line<STEP>(out);
+        mix_line<UNIT>(out);
 }
 
 } // namespace
@@ -542,10 +562,11 @@ template <int STEP> void finish_line(const PlaneSetup* setups, uint32_t* out)
 void compose_line(int y, bool pixels)
 {
     PlaneSetup setups[2] = {plane_setup(PLANE_A), plane_setup(PLANE_B)};
-    decode_plane(PLANE_A, setups[PLANE_A], pixels);
-    decode_plane(PLANE_B, setups[PLANE_B], pixels);
-    if (!pixels)
+    if (!pixels) {
+        decode_plane<false, 1>(PLANE_A, setups[PLANE_A]);
+        decode_plane<false, 1>(PLANE_B, setups[PLANE_B]);
         return;
+    }
     read_plane_only();
     scan_regions();
     uint32_t* out = &field_picture[y * FIELD_WIDTH];
@@ -554,8 +575,8 @@ void compose_line(int y, bool pixels)
     bool pairs =
         compose_buffers.spans_at_even_positions && setups[PLANE_A].shift == 0 && setups[PLANE_B].shift == 0;
     if (pairs)
-        finish_line<2>(setups, out);
+        compose_planes<2>(setups, out);
     else
-        finish_line<1>(setups, out);
+        compose_planes<1>(setups, out);
     draw_cursor(y, out);
 }

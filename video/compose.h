@@ -19,19 +19,24 @@ struct RegionSpan {
 };
 
 // One line's working buffers, reused every line; nothing in them outlives the
-// line.
+// line. The per-plane buffers hold one element per position, or one per pair
+// of positions when both positions of every pair are equal (no CLUT4 plane,
+// no region starting at an odd position).
 struct ComposeBuffers {
     uint32_t colour[2][FIELD_WIDTH];     // 0xRRGGBB per plane
     uint8_t transparent[2][FIELD_WIDTH]; // 1 = transparent
-    uint8_t rgb_bit[FIELD_WIDTH];        // plane B RGB555: the transparency bit of each position
+    uint8_t rgb_bit[FIELD_WIDTH];        // plane B RGB555: the transparency bit of each element
     // The region scan's result: weight_line and region_flag_line as spans.
     RegionSpan spans[REGION_SPANS_MAX];
     int span_count;
     bool spans_at_even_positions; // no span starts at an odd position
     // Plane bytes copied out of memory when a line wraps past the end of RAM.
     uint8_t wrapped[2][PLANE_LINE_BYTES_MAX];
-    // DYUV: the decoded Y', Y'', U and V of each byte pair.
-    uint8_t dyuv_y1[192], dyuv_y2[192], dyuv_u[192], dyuv_v[192];
+    // DYUV: each pixel's Y, U - 128 and V - 128, then its colour.
+    int16_t dyuv_y[FIELD_WIDTH / 2], dyuv_u[FIELD_WIDTH / 2], dyuv_v[FIELD_WIDTH / 2];
+    uint32_t dyuv_rgb[FIELD_WIDTH / 2];
+    // Mixing: the weight each plane contributes with per element (0: none).
+    uint8_t contribution[2][FIELD_WIDTH];
 };
 extern ComposeBuffers compose_buffers;
 

@@ -506,3 +506,87 @@ TEST_F(Compose, SkippedLinesAdvanceDisplayStartsAsComposedOnesDo)
 }
 
 } // namespace
+
+namespace {
+
+// The level conversion in its plain form: each plane's share of a component
+// at video levels, summed, clamped, converted to full range and clamped.
+uint32_t reference_mix(int a, int b, int weight_a, int weight_b, bool with_b)
+{
+    int s = 16 + (((a - 16) * weight_a) >> 6) + (with_b ? ((b - 16) * weight_b) >> 6 : 0);
+    s = s < 0 ? 0 : s > 255 ? 255 : s;
+    int full = (s * 298 - 4640) >> 8;
+    return uint32_t(full < 0 ? 0 : full > 255 ? 255 : full);
+}
+
+// Every component value at every weight, alone and mixed with a second plane;
+// also with a region entry at an odd position, which composes the line
+// position by position instead of pair by pair.
+TEST_F(Compose, MixingFollowsTheLevelConversionForEveryValueAndWeight)
+{
+    plane(0, 1);
+    plane(1, 3);
+    for (int i = 0; i < CLUT_ENTRIES; ++i)
+        display_regs.clut[i] = uint32_t(i) << 16 | uint32_t(255 - i) << 8 | uint32_t(i & 0xF0);
+    std::vector<uint8_t> a_bytes(384), b_bytes(384);
+    for (int i = 0; i < 384; ++i) {
+        a_bytes[size_t(i)] = uint8_t(i);
+        b_bytes[size_t(i)] = uint8_t(i * 7);
+    }
+    for (uint32_t tcr : {0x000008u, 0x000808u, 0x010808u}) {
+        for (int weight = 0; weight < 64; ++weight) {
+            display_regs.region[0] = tcr & 0x10000 ? region_entry(101, 5) : 0; // an entry without effect
+            display_regs.tcr = tcr & 0xFFFF;
+            display_regs.weight[0] = uint32_t(weight);
+            display_regs.weight[1] = uint32_t(63 - weight);
+            display_regs.vsr[0] = PLANE_A_BYTES;
+            display_regs.vsr[1] = PLANE_B_BYTES;
+            put_bytes(PLANE_A_BYTES, a_bytes);
+            put_bytes(PLANE_B_BYTES, b_bytes);
+            compose_line(0, true);
+            for (int x = 0; x < FIELD_WIDTH; ++x) {
+                uint32_t a = display_regs.clut[a_bytes[size_t(x / 2)]];
+                uint32_t b = display_regs.clut[0x80 | b_bytes[size_t(x / 2)]];
+                bool with_b = tcr & 0x800;
+                uint32_t expected = 0xFF000000;
+                for (int shift = 16; shift >= 0; shift -= 8)
+                    expected |= reference_mix(int(a >> shift) & 255, int(b >> shift) & 255, weight,
+                                              63 - weight, with_b)
+                                << shift;
+                ASSERT_EQ(line()[x], expected)
+                    << "weight " << weight << " position " << x << std::hex << " a " << a << " b " << b;
+            }
+        }
+    }
+}
+
+// The DYUV conversion in its plain form.
+uint32_t reference_yuv(int y, int u, int v)
+{
+    u -= 128;
+    v -= 128;
+    auto component = [](int value) { return uint32_t((value < 0 ? 0 : value > 255 ? 255 : value) & ~1); };
+    return component(y + ((351 * v) >> 8)) << 16 | component(y + ((-86 * u - 179 * v) >> 8)) << 8 |
+           component(y + ((444 * u) >> 8));
+}
+
+// A line of zero deltas shows its start value everywhere: sampled over the
+// whole range of Y, U and V.
+TEST_F(Compose, DyuvConversionMatchesItsFormulaOverTheRange)
+{
+    plane(0, 5);
+    put_bytes(PLANE_A_BYTES, std::vector<uint8_t>(384, 0));
+    for (int y : {0, 1, 16, 127, 128, 235, 254, 255}) {
+        for (int u = 0; u < 256; u += 3) {
+            for (int v = 0; v < 256; v += 5) {
+                display_regs.dyuv_start[0] = uint32_t(y << 16 | u << 8 | v);
+                display_regs.vsr[0] = PLANE_A_BYTES;
+                const uint32_t* shown = decoded(0);
+                ASSERT_EQ(shown[0], 0xFF000000 | reference_yuv(y, u, v)) << y << " " << u << " " << v;
+                ASSERT_EQ(shown[767], shown[0]);
+            }
+        }
+    }
+}
+
+} // namespace
