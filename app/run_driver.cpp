@@ -1,5 +1,6 @@
 #include "app/run_driver.h"
 
+#include <climits>
 #include <cstdio>
 
 #include "app/options.h"
@@ -46,6 +47,17 @@ void save_state_when_due(StateSave& save)
     save.path = nullptr;
 }
 
+// The first field whose picture the next shot may save: a shot is taken when a
+// run of the loop has moved the field count into a new multiple of the
+// interval, so every field from the last one before that multiple on is
+// composed; earlier fields only run their display programs.
+int first_field_to_compose(const ShotState& shots)
+{
+    if (shots.interval <= 0)
+        return INT_MAX;
+    return (shots.last_index + 1) * shots.interval - 1;
+}
+
 int end_run(int status, const StateSave& save)
 {
     wav_finish();
@@ -76,6 +88,7 @@ int run_headless(const RunOptions& options)
         input_script_step(double(cycle_count()) / double(clock));
         // Recorded input changes will split the field here once replay exists.
         uint64_t target = cycle_count() + cycles_per_field;
+        video_options.compose_from_field = first_field_to_compose(shots);
         int status = run_until(target);
         shot_check(shots, rendered_fields);
         wav_pump(audio_frame_at(cycle_count()));

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,24 @@ TEST_F(Headless, RunsRepeatThemselves)
     ProgramRun second = run(command + " --nvram second --trace second.txt");
     EXPECT_EQ(first.err, second.err);
     EXPECT_EQ(read_file_text(dir / "first.txt"), read_file_text(dir / "second.txt"));
+}
+
+// Only the fields a shot saves are composed; the others still run their
+// display programs, so every saved field is the same as when all are composed.
+TEST_F(Headless, ShotsAreTheSameWhicheverFieldsAreSaved)
+{
+    std::filesystem::create_directories(dir / "every");
+    std::filesystem::create_directories(dir / "some");
+    ASSERT_EQ(run_player(DEMO, "--seconds 3 --shots every:1").exit_code, 0);
+    ASSERT_EQ(run_player(DEMO, "--seconds 3 --shots some:7").exit_code, 0);
+    std::set<std::string> pictures;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "some")) {
+        std::string name = entry.path().filename().string();
+        std::string picture = read_file_text(entry.path());
+        EXPECT_EQ(picture, read_file_text(dir / "every" / name)) << name;
+        pictures.insert(picture);
+    }
+    EXPECT_EQ(pictures.size(), size_t(1 + 150 / 7)) << "the demo's picture changes with every field";
 }
 
 } // namespace
