@@ -4,3 +4,7 @@ add_guest_module(bench_sleeper_module NAME cdi_launcher SOURCE bench/sleeper.s D
 add_guest_module(bench_spinner_module NAME cdi_launcher SOURCE bench/spinner.s DATA 0x100 STACK 0x400 SUBDIR bench_spinner)
 add_guest_disc(bench_sleeper_disc MANIFEST bench/sleeper.manifest OUTPUT bench_sleeper DEPENDS bench_sleeper_module)
 add_guest_disc(bench_spinner_disc MANIFEST bench/spinner.manifest OUTPUT bench_spinner DEPENDS bench_spinner_module)
+# The window benchmark's disc: the demo's music, looped for ever.
+add_guest_module(bench_music_module NAME cdi_launcher SOURCE bench/music.s DATA 0x100 STACK 0x400 SUBDIR bench_music)
+add_guest_disc(bench_music_disc MANIFEST bench/music.manifest OUTPUT bench_music
+               DEPENDS bench_music_module demo_music_sectors)

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <ctime>
 
 #include "app/options.h"
 #include "app/run_driver.h"
@@ -56,16 +57,42 @@ HostInput window_read_host_input()
 
 namespace {
 
+uint64_t thread_cpu_ns()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return uint64_t(now.tv_sec) * 1000000000 + uint64_t(now.tv_nsec);
+}
+
+// How much sound waits on the host stream when more arrives.
+void measure_queue(int queued)
+{
+    WindowStats& stats = window_stats;
+    if (queued == 0 && stats.audio_queued_most == 0)
+        return; // the stream has not begun
+    ++stats.audio_passes;
+    stats.audio_queued_sum += uint64_t(queued);
+    if (queued > stats.audio_queued_most)
+        stats.audio_queued_most = queued;
+    if (queued == 0)
+        ++stats.audio_found_empty;
+}
+
 // Moves the sound produced so far to the host stream. Batches are dropped
 // while the stream holds a quarter of a second, so sound never lags further.
 void audio_hand_off()
 {
-    for (;;) {
+    SDL_AudioStream* stream = window_state.audio;
+    for (bool first = true;; first = false) {
         int frames = machine_audio_pull(audio_batch, AUDIO_BATCH_FRAMES);
         if (frames <= 0)
             return;
-        SDL_AudioStream* stream = window_state.audio;
-        if (stream && SDL_GetAudioStreamQueued(stream) <= AUDIO_QUEUED_MAX)
+        if (!stream)
+            continue;
+        int queued = SDL_GetAudioStreamQueued(stream);
+        if (first)
+            measure_queue(queued);
+        if (queued <= AUDIO_QUEUED_MAX)
             SDL_PutAudioStreamData(stream, audio_batch, frames * AUDIO_FRAME_BYTES);
     }
 }
@@ -78,6 +105,8 @@ void report_shot(uint64_t elapsed_ns)
 
 } // namespace
 
+WindowStats window_stats;
+
 int window_loop(const RunOptions& options)
 {
     WindowState& w = window_state;
@@ -87,7 +116,8 @@ int window_loop(const RunOptions& options)
     int status = 1;
     w.running = true;
     w.paused = false;
-    for (;;) {
+    uint64_t loop_start_cpu = thread_cpu_ns();
+    for (;; ++window_stats.passes) {
         SDL_Event event;
         while (SDL_PollEvent(&event))
             window_handle_event(event);
@@ -106,7 +136,9 @@ int window_loop(const RunOptions& options)
         uint64_t target = pacing_target(epoch, now_ns, machine_cycle_count(), machine_clock_hz(),
                                         machine_cycles_per_field());
         if (status == 1 && machine_cycle_count() < target) {
+            uint64_t run_start_cpu = thread_cpu_ns();
             status = machine_run_until(target);
+            window_stats.emulation_cpu_ns += thread_cpu_ns() - run_start_cpu;
             shot_check(shots, machine_rendered_fields());
             if (status != 1)
                 std::fprintf(stderr, "emulation stopped (%d)\n", status);
@@ -126,6 +158,7 @@ int window_loop(const RunOptions& options)
             break;
         previous_ns = now_ns;
     }
+    window_stats.loop_cpu_ns = thread_cpu_ns() - loop_start_cpu;
     window_close();
     machine_end_run();
     return 0;

@@ -38,6 +38,18 @@ struct WindowState {
 };
 extern WindowState window_state;
 
+// What the window loop measures of itself; bench/window_bench prints it.
+struct WindowStats {
+    uint64_t passes = 0;
+    uint64_t loop_cpu_ns = 0;       // main thread processor time in the loop
+    uint64_t emulation_cpu_ns = 0;  // of it, in the field runs
+    uint64_t audio_passes = 0;      // passes that handed sound over once the stream had begun
+    uint64_t audio_queued_sum = 0;  // bytes queued on the host stream before each of those
+    int audio_queued_most = 0;      // bytes
+    uint64_t audio_found_empty = 0; // of those passes, the ones that found the stream run dry
+};
+extern WindowStats window_stats;
+
 // Start-up (window_start.cpp).
 int window_open(RunOptions& options);
 // The window, its renderer and the field texture; false when SDL cannot make them.

@@ -1,0 +1,90 @@
+// Runs the player in its window on the music benchmark disc (the demo's
+// music, looped) for a given wall time and prints what the window costs
+// beside the emulation, and how much sound waits on the host audio stream.
+// It needs a display and a sound device; on a machine without them:
+//
+//   SDL_AUDIO_DRIVER=dummy xvfb-run -a build/bench/window_bench [wall seconds, default 60]
+//
+// Under Xvfb the drawing is done by the processor (Mesa's llvmpipe), which a
+// real graphics card takes off it: the figures are an upper bound there.
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/window/window.h"
+#include "app/window/window_state.h"
+
+namespace {
+
+constexpr double BYTES_PER_MS = 37800 * 4 / 1000.0; // stereo 16-bit frames
+
+double process_cpu_seconds()
+{
+    rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A data folder of its own, so that the user's settings stay as they are.
+std::filesystem::path prepare_folder()
+{
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / "vantrel-window-bench";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "Vantrel" / "Vantrel");
+    std::ofstream(folder / "Vantrel" / "Vantrel" / "settings.txt") << "help_shown=1\n";
+    return folder;
+}
+
+void report(double wall_seconds, double process_cpu)
+{
+    const WindowStats& s = window_stats;
+    double loop_cpu = double(s.loop_cpu_ns) / 1e9;
+    double emulation_cpu = double(s.emulation_cpu_ns) / 1e9;
+    std::printf("passes                    %10.1f per second\n", double(s.passes) / wall_seconds);
+    std::printf("main thread               %10.1f %% of a core\n", 100 * loop_cpu / wall_seconds);
+    std::printf("  emulation               %10.1f %%\n", 100 * emulation_cpu / wall_seconds);
+    std::printf("  window (the rest)       %10.1f %%\n", 100 * (loop_cpu - emulation_cpu) / wall_seconds);
+    std::printf("whole process             %10.1f %% of a core (with the drawing and sound threads)\n",
+                100 * process_cpu / wall_seconds);
+    if (s.audio_passes == 0) {
+        std::printf("sound                     none reached the host stream\n");
+        return;
+    }
+    std::printf("sound queued on the host  %10.1f ms on average, %.1f ms at most\n",
+                double(s.audio_queued_sum) / double(s.audio_passes) / BYTES_PER_MS,
+                s.audio_queued_most / BYTES_PER_MS);
+    std::printf("stream found run dry      %10llu of %llu passes with sound\n",
+                static_cast<unsigned long long>(s.audio_found_empty),
+                static_cast<unsigned long long>(s.audio_passes));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    double wall_seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
+    std::filesystem::path folder = prepare_folder();
+    std::string shot = (folder / "last.bmp").string();
+    setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    setenv("VT_WINDOW_SHOT", shot.c_str(), 1);
+    setenv("VT_WINDOW_SHOT_AT", std::to_string(wall_seconds).c_str(), 1);
+    std::string disc = std::string(VANTREL_BINARY_DIR) + "/discs/bench_music.cue";
+    std::string nvram = (folder / "nvram").string();
+    const char* arguments[] = {"vantrel", disc.c_str(), "--nvram", nvram.c_str()};
+    double cpu_before = process_cpu_seconds();
+    int exit_code = vantrel_main(4, const_cast<char**>(arguments), sdl_front_end);
+    double process_cpu = process_cpu_seconds() - cpu_before;
+    if (exit_code != 0) {
+        std::fprintf(stderr, "window_bench: the player ended with %d\n", exit_code);
+        return 1;
+    }
+    report(wall_seconds, process_cpu);
+    std::filesystem::remove_all(folder);
+    return 0;
+}

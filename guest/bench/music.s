@@ -1,0 +1,76 @@
+| The music benchmark disc's launcher: streams music.rtf (eight seconds of
+| music, one stereo audio sector in every four) through a CD play and starts
+| it again whenever it ends, for ever, so that the player makes sound all the
+| time. The play's end signal only wakes the field wait.
+
+        .include "os9.inc"
+
+        .set    SS_PLAY, 0x2D                   | I$SetStt on a disc file: A0 = PCB
+        .set    EV_LINK, 0
+        .set    EV_WAIT, 4
+        .set    PLAY_ENDED, 0x0100
+        .set    PLAY_ENDED_SIGNAL, 0x60
+        .set    MUSIC_CHANNEL_BIT, 1            | the music is on channel 0
+
+        .set    PCB, -0x8000                    | the play control block, 0x20 bytes
+        .set    PCB_STATUS, 0
+        .set    PCB_SIGNAL, 2
+        .set    PCB_CHAN, 8
+        .set    PCB_ACHAN, 12
+
+        .text
+        module_header entry
+
+entry:
+        lea     ignore_signal(%pc),%a0
+        os9     F_ICPT
+        lea     n_music(%pc),%a0
+        moveq   #MODE_READ,%d0
+        os9     I_OPEN
+        bcs     done
+        move.l  %d0,%d7                         | D7: the music file
+        lea     n_line(%pc),%a0
+        moveq   #EV_LINK,%d1
+        os9     F_EVENT
+        bcs     done
+        move.l  %d0,%d5                         | D5: the line event
+        bsr     start_music
+field_loop:
+        move.l  %d5,%d0
+        moveq   #EV_WAIT,%d1
+        moveq   #1,%d2
+        moveq   #1,%d3
+        os9     F_EVENT
+        move.w  PCB+PCB_STATUS(%a6),%d0
+        andi.w  #PLAY_ENDED,%d0
+        beq.s   field_loop
+        bsr     start_music
+        bra.s   field_loop
+done:
+        os9     F_EXIT
+
+| Starts the music from the beginning of its file with a cleared PCB.
+start_music:
+        lea     PCB(%a6),%a0
+        moveq   #0x20/4-1,%d0
+1:      clr.l   (%a0)+
+        dbra    %d0,1b
+        move.w  #PLAY_ENDED_SIGNAL,PCB+PCB_SIGNAL(%a6)
+        moveq   #MUSIC_CHANNEL_BIT,%d0
+        move.l  %d0,PCB+PCB_CHAN(%a6)
+        move.w  %d0,PCB+PCB_ACHAN(%a6)
+        move.l  %d7,%d0
+        moveq   #0,%d1
+        os9     I_SEEK
+        move.l  %d7,%d0
+        lea     PCB(%a6),%a0
+        move.w  #SS_PLAY,%d1
+        os9     I_SETSTT
+        rts
+
+ignore_signal:
+        os9     F_RTE
+
+n_music:        .asciz  "music.rtf"
+n_line:         .asciz  "line_event"
+        .even
