@@ -83,5 +83,6 @@ void machine_recording_step()
 
 void machine_end_run()
 {
+    recording_close();
     log_flush();
 }

@@ -7,6 +7,8 @@
 #include "app/png_writer.h"
 #include "app/wav_writer.h"
 #include "audio/mixer.h"
+#include "input/recording.h"
+#include "input/replay.h"
 #include "input/script.h"
 #include "kernel/scheduler.h"
 #include "machine/log.h"
@@ -61,6 +63,7 @@ int first_field_to_compose(const ShotState& shots)
 int end_run(int status, const StateSave& save)
 {
     wav_finish();
+    recording_close();
     std::fprintf(stderr, "run ended (%d), %d fields rendered\n", status, rendered_fields);
     if (save.path)
         std::fprintf(stderr, "state %s not saved: the run ended first\n", save.path);
@@ -86,9 +89,14 @@ int run_headless(const RunOptions& options)
         if (cycle_count() >= limit)
             return end_run(run_end_report(cycle_count()), save);
         input_script_step(double(cycle_count()) / double(clock));
-        // Recorded input changes will split the field here once replay exists.
+        replay_step(cycle_count());
+        recording_step(cycle_count());
+        // A recorded input change lands at its exact cycle, splitting the field.
         uint64_t target = cycle_count() + cycles_per_field;
         video_options.compose_from_field = first_field_to_compose(shots);
+        uint64_t next_input = replay_next_event();
+        if (next_input > cycle_count() && next_input < target)
+            target = next_input;
         int status = run_until(target);
         shot_check(shots, rendered_fields);
         wav_pump(audio_frame_at(cycle_count()));

@@ -12,6 +12,8 @@
 #include "audio/mixer.h"
 #include "audio/soundmap.h"
 #include "input/pointer.h"
+#include "input/recording.h"
+#include "input/replay.h"
 #include "input/script.h"
 #include "io/disc_fs.h"
 #include "io/disc_image.h"
@@ -103,6 +105,52 @@ int answer_help_or_version(const RunOptions& options)
     return 0;
 }
 
+// record_session=1: the window records every session into session.vtrec in
+// the data folder and keeps the one before as session-1.vtrec. A session the
+// player could not finish (left under its temporary name) counts as the last
+// one. A data folder too long for the names records nothing.
+void start_session_recording(int pace)
+{
+    constexpr size_t LONGEST_NAME = sizeof "session.vtrec.tmp" - 1;
+    size_t folder_length = std::strlen(data_folder);
+    if (folder_length == 0 || folder_length + LONGEST_NAME > DATA_FOLDER_MAX)
+        return;
+    char current[DATA_FOLDER_MAX + LONGEST_NAME + 1];
+    char previous[DATA_FOLDER_MAX + LONGEST_NAME + 1];
+    char unfinished[DATA_FOLDER_MAX + LONGEST_NAME + 1];
+    std::snprintf(unfinished, sizeof unfinished, "%ssession.vtrec.tmp", data_folder);
+    std::snprintf(current, sizeof current, "%ssession.vtrec", data_folder);
+    std::snprintf(previous, sizeof previous, "%ssession-1.vtrec", data_folder);
+    FILE* finished = std::fopen(current, "r");
+    if (finished)
+        std::fclose(finished);
+    else
+        std::rename(unfinished, current);
+    std::remove(previous);
+    std::rename(current, previous);
+    recording_start(current, pace);
+}
+
+// The recording to replay (its pace unless --speed was given) and the one to
+// write. False when the replay cannot be read.
+bool start_input_files(RunOptions& options)
+{
+    if (options.replay_path) {
+        int pace = replay_load(options.replay_path);
+        if (pace < 0) {
+            std::fprintf(stderr, "cannot read recording %s\n", options.replay_path);
+            return false;
+        }
+        if (!options.speed_given)
+            options.planet_pace = planet_pace = pace;
+    }
+    if (options.record_path)
+        recording_start(options.record_path, options.planet_pace);
+    else if (!options.headless && std::strcmp(settings_get("record_session", "0"), "1") == 0)
+        start_session_recording(options.planet_pace);
+    return true;
+}
+
 } // namespace
 
 int vantrel_main(int argc, char** argv, const HostFrontEnd& host)
@@ -137,6 +185,8 @@ int vantrel_main(int argc, char** argv, const HostFrontEnd& host)
         std::fprintf(stderr, "cannot write %s\n", options.wav_path);
         return 1;
     }
+    if (!start_input_files(options))
+        return 1;
 
     if (options.load_state_path) {
         char message[STATE_MESSAGE_MAX];

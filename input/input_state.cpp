@@ -1,6 +1,7 @@
 #include "input/input_state.h"
 
 #include "input/pointer.h"
+#include "input/replay.h"
 #include "input/script.h"
 #include "kernel/scheduler.h"
 #include "machine/state.h"
@@ -97,4 +98,19 @@ void script_state_load(StateReader& reader)
     for (int i = 0; i < input_script.count; ++i)
         if (!known[i])
             take_as_past(input_script.entries[i], seconds);
+}
+
+void replay_state_save(StateWriter& writer)
+{
+    writer.begin_section("RPLY");
+    writer.u64(replay_state.next);
+    writer.end_section();
+}
+
+void replay_state_load(StateReader& reader)
+{
+    if (!reader.open_section("RPLY"))
+        return;
+    uint64_t next = reader.u64();
+    replay_state.next = next < replay_state.entries.size() ? size_t(next) : replay_state.entries.size();
 }

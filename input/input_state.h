@@ -14,3 +14,9 @@ void pointer_state_load(StateReader& reader);
 // lie before the state's time are taken as past and never fire.
 void script_state_save(StateWriter& writer);
 void script_state_load(StateReader& reader);
+
+// Section "RPLY": how many entries of the replayed recording have been
+// applied, so that a run continued from a state with the same --replay goes
+// on with the next one.
+void replay_state_save(StateWriter& writer);
+void replay_state_load(StateReader& reader);

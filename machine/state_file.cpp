@@ -85,6 +85,7 @@ void apply(StateReader& reader)
     audio_state_load(reader);
     pointer_state_load(reader);
     script_state_load(reader);
+    replay_state_load(reader);
     log_state_load(reader);
 }
 
@@ -189,6 +190,7 @@ void state_capture_into(std::vector<uint8_t>& bytes)
     audio_state_save(writer);
     pointer_state_save(writer);
     script_state_save(writer);
+    replay_state_save(writer);
     log_state_save(writer);
     bytes = std::move(writer.bytes);
 }
