@@ -116,30 +116,36 @@ TEST_F(WindowShot, ShotLineNamesTheFieldsDrawn)
     EXPECT_EQ(last_field().filename(), name);
 }
 
-// SteamDeck, the setting and the option each start the window fullscreen.
+// SteamDeck, the setting and the option each start the window fullscreen;
+// without them it starts at its own size.
 TEST_F(WindowShot, FullscreenAtStart)
 {
     struct Case {
         const char* environment;
         const char* settings;
         const char* argument;
-        int width, height;
-    } cases[] = {{"SteamDeck=1", "fullscreen=0\n", "", 1920, 1080},
-                 {"SteamDeck=0", "fullscreen=1\n", "", 1920, 1080},
-                 {"SteamDeck=0", "", "--fullscreen", 1920, 1080},
-                 {"SteamDeck=0", "fullscreen=0\n", "", 1152, 739}};
+    } cases[] = {{"SteamDeck=1", "fullscreen=0\n", ""},
+                 {"SteamDeck=0", "fullscreen=1\n", ""},
+                 {"SteamDeck=0", "", "--fullscreen"}};
     for (const Case& c : cases) {
         write_settings(HELP_SEEN + c.settings);
         std::vector<std::string> arguments = {disc("input.cue"), "--boot", "ptr_watch"};
         if (c.argument[0])
             arguments.push_back(c.argument);
-        start(arguments,
-              {c.environment, "VT_WINDOW_SHOT=" + (dir / "shot.bmp").string(), "VT_WINDOW_SHOT_AT=1"});
+        start(arguments, {c.environment});
+        Window window = main_window();
+        EXPECT_TRUE(x->wait_until([&] { return x->size(window) == std::make_pair(1920, 1080); }))
+            << c.environment << " " << c.settings << c.argument;
+        xdotool("key ctrl+q");
         ASSERT_EQ(player->wait_for_exit(), 0) << err();
-        Picture shot = read_picture(dir / "shot.bmp");
-        EXPECT_EQ(shot.width, c.width) << c.environment << " " << c.settings << c.argument;
-        EXPECT_EQ(shot.height, c.height) << c.environment << " " << c.settings << c.argument;
     }
+    write_settings(HELP_SEEN + "fullscreen=0\n");
+    start({disc("input.cue"), "--boot", "ptr_watch"},
+          {"SteamDeck=0", "VT_WINDOW_SHOT=" + (dir / "shot.bmp").string(), "VT_WINDOW_SHOT_AT=1"});
+    ASSERT_EQ(player->wait_for_exit(), 0) << err();
+    Picture shot = read_picture(dir / "shot.bmp");
+    EXPECT_EQ(shot.width, 1152);
+    EXPECT_EQ(shot.height, 739);
 }
 
 class WindowKeys : public WindowProgram {
@@ -231,7 +237,10 @@ TEST_F(WindowKeys, MouseCapturesAndItsButtonsReachTheGame)
     xdotool("click 1"); // captures the mouse, and is a press
     size_t mark = 0;
     ASSERT_TRUE(wait_for_press("00008001", mark)) << err();
-    // Captured, the mouse cannot leave the window.
+    // Captured, the mouse cannot leave the window (the key x after the click
+    // shows that the window has taken the capture in).
+    xdotool("key x");
+    ASSERT_TRUE(wait_for_press("00008002", mark)) << err();
     xdotool("mousemove 1910 1070");
     ProgramRun location = run("DISPLAY=" + display->name() + " xdotool getmouselocation --shell");
     int mouse_x = -1, mouse_y = -1;
