@@ -78,6 +78,19 @@ TEST_F(Soundmap, CreateFillsTheDescriptorAndTheNinthIsRefused)
     EXPECT_EQ(reg(M68K_REG_D0), d0);
 }
 
+TEST_F(Soundmap, CreateWithoutSystemMemoryFailsAndKeepsTheSlot)
+{
+    while (mem_alloc_system(0x1000) != 0) {
+    }
+    while (mem_alloc_system(16) != 0) {
+    }
+    set_regs({{M68K_REG_D0, 0x5A5A}, {M68K_REG_D3, 0}, {M68K_REG_A0, SOUND}});
+    std::string trace = capture_trace([&] { EXPECT_EQ(soundmap_call(0), 207); });
+    EXPECT_EQ(trace, "        soundmap: create: no system memory for a descriptor\n");
+    EXPECT_EQ(reg(M68K_REG_D0), 0x5A5Au);
+    EXPECT_FALSE(soundmap_slots[0].in_use);
+}
+
 TEST_F(Soundmap, QueryGivesTheDescriptorOfAnIdInUse)
 {
     int id = create(0);
