@@ -13,10 +13,13 @@ constexpr int UNIT_SAMPLES = 28;
 constexpr int FILTER_K0[4] = {0, 60, 115, 98};
 constexpr int FILTER_K1[4] = {0, 0, -52, -55};
 
+// Sound rarely reaches the limits: a branch that is almost never taken costs
+// less than always computing both bounds.
 int clamp16(int value)
 {
-    value = value < -32768 ? -32768 : value;
-    return value > 32767 ? 32767 : value;
+    if (uint32_t(value + 32768) > 0xFFFF) [[unlikely]]
+        return value < 0 ? -32768 : 32767;
+    return value;
 }
 
 // One unit being decoded: where its samples are, how to read them, its

@@ -61,13 +61,13 @@ void render_chunk(uint32_t count)
     uint32_t voiced = voice_fill(in, count);
     for (uint32_t i = voiced; i < count; ++i)
         in[i][0] = in[i][1] = 0;
+    int16_t out[RENDER_CHUNK][2];
     for (uint32_t i = 0; i < count; ++i) {
         int32_t* cd = audio_cd_input_state.pending[(frames_written + i) & PENDING_MASK];
         in[i][0] += cd[0];
         in[i][1] += cd[1];
         cd[0] = cd[1] = 0;
     }
-    int16_t out[RENDER_CHUNK][2];
     const Attenuation gains = attenuation;
     if (default_gains(gains)) {
         // Gains of exactly 1 and 0: the float mix gives the sums themselves.
@@ -150,22 +150,18 @@ uint32_t audio_cd_input(int stream, const int16_t* frames, uint32_t count, int r
     uint64_t& cursor = audio_cd_input_state.cursor[stream];
     if (cursor <= frames_written) // a new stream, or one that has run dry
         cursor = frames_written + AUDIO_CD_START_LEAD;
-    uint32_t repeats = rate == 18900 ? 2 : 1;
-    uint64_t limit = frames_written + AUDIO_CD_AHEAD_MAX;
-    uint32_t dropped = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        for (uint32_t r = 0; r < repeats; ++r) {
-            if (cursor >= limit) {
-                ++dropped;
-                continue;
-            }
-            int32_t* slot = audio_cd_input_state.pending[cursor & PENDING_MASK];
-            slot[0] += frames[2 * i];
-            slot[1] += frames[2 * i + 1];
-            ++cursor;
-        }
+    uint32_t doubling = rate == 18900 ? 1 : 0; // 18 900 Hz frames play twice
+    uint64_t room = frames_written + AUDIO_CD_AHEAD_MAX - cursor;
+    uint64_t wanted = uint64_t(count) << doubling;
+    uint32_t taken = uint32_t(wanted < room ? wanted : room);
+    for (uint32_t i = 0; i < taken; ++i) {
+        const int16_t* frame = frames + 2 * (i >> doubling);
+        int32_t* slot = audio_cd_input_state.pending[(cursor + i) & PENDING_MASK];
+        slot[0] += frame[0];
+        slot[1] += frame[1];
     }
-    return dropped;
+    cursor += taken;
+    return uint32_t(wanted - taken);
 }
 
 int audio_pull(int16_t* frames, int max_frames)

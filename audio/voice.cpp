@@ -101,20 +101,42 @@ uint32_t voice_fill(int32_t (*frames)[2], uint32_t count)
     SoundVoice& voice = sound_voice;
     uint32_t filled = 0;
     while (filled < count && voice.active) {
-        // Output frames left in the decoded group: each of its frames is
-        // played `divisor` times.
-        uint32_t left_in_group = (voice.frame_count - voice.frame_index) * voice.divisor - voice.repeat;
-        uint32_t run = count - filled < left_in_group ? count - filled : left_in_group;
-        for (uint32_t i = 0; i < run; ++i) {
-            const int16_t* frame = voice.frames[voice.frame_index];
-            frames[filled + i][0] = frame[0];
-            frames[filled + i][1] = frame[1];
-            if (++voice.repeat == voice.divisor) {
-                voice.repeat = 0;
+        const int16_t(*group)[2] = voice.frames;
+        if (voice.divisor == 1) {
+            uint32_t run = voice.frame_count - voice.frame_index;
+            run = count - filled < run ? count - filled : run;
+            for (uint32_t i = 0; i < run; ++i) {
+                frames[filled + i][0] = group[voice.frame_index + i][0];
+                frames[filled + i][1] = group[voice.frame_index + i][1];
+            }
+            voice.frame_index += run;
+            filled += run;
+        } else {
+            // Each frame is played twice; `repeat` is 1 when the first of the
+            // two has already been taken.
+            if (voice.repeat == 1) {
+                frames[filled][0] = group[voice.frame_index][0];
+                frames[filled][1] = group[voice.frame_index][1];
+                ++filled;
                 ++voice.frame_index;
+                voice.repeat = 0;
+            }
+            uint32_t pairs = voice.frame_count - voice.frame_index;
+            pairs = (count - filled) / 2 < pairs ? (count - filled) / 2 : pairs;
+            for (uint32_t i = 0; i < pairs; ++i) {
+                const int16_t* frame = group[voice.frame_index + i];
+                frames[filled + 2 * i][0] = frames[filled + 2 * i + 1][0] = frame[0];
+                frames[filled + 2 * i][1] = frames[filled + 2 * i + 1][1] = frame[1];
+            }
+            voice.frame_index += pairs;
+            filled += 2 * pairs;
+            if (filled < count && voice.frame_index < voice.frame_count) {
+                frames[filled][0] = group[voice.frame_index][0];
+                frames[filled][1] = group[voice.frame_index][1];
+                ++filled;
+                voice.repeat = 1;
             }
         }
-        filled += run;
         if (voice.frame_index == voice.frame_count && (is_last_group() || !decode_next_group()))
             end_voice();
     }

@@ -266,7 +266,8 @@ TEST_F(Mixer, HugeLoopedVoiceIsProducedAsTimeNeedsIt)
 // the same stream.
 TEST_F(Mixer, OutputDependsOnlyOnWhenThingsHappen)
 {
-    put_constant_groups(SOUND, 3, ADPCM_CODING_STEREO, 4);
+    const uint8_t coding = ADPCM_CODING_STEREO | ADPCM_CODING_HALF_RATE; // each frame twice
+    put_constant_groups(SOUND, 3, coding, 4);
     std::vector<int16_t> sector = constant_frames(2016, 300, 200);
     auto play = [&](const std::vector<uint64_t>& renders) {
         audio_reset();
@@ -281,7 +282,7 @@ TEST_F(Mixer, OutputDependsOnlyOnWhenThingsHappen)
         audio_cd_input(0, sector.data(), 2016, 18900);
         render_until(1500);
         set_now(1500);
-        voice_start(SOUND, 3, 2, ADPCM_CODING_STEREO, nullptr, 0);
+        voice_start(SOUND, 3, 2, coding, nullptr, 0);
         render_until(2500);
         set_now(2500);
         audio_set_attenuation(0x10001000);
@@ -291,7 +292,7 @@ TEST_F(Mixer, OutputDependsOnlyOnWhenThingsHappen)
     };
     std::vector<Frame> whole = play({});
     ASSERT_EQ(whole.size(), 6000u);
-    EXPECT_EQ(play({1, 699, 701, 1200, 1499, 1501, 2499, 3000, 5999}), whole);
+    EXPECT_EQ(play({1, 699, 701, 1200, 1499, 1501, 1502, 1757, 2499, 3000, 5999}), whole);
     EXPECT_EQ(whole[1500 + 10], (Frame{304, 204}));
 }
 
