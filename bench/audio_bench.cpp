@@ -65,6 +65,26 @@ uint8_t* sector(std::vector<uint8_t>& image, uint32_t lbn, uint8_t channel, uint
     return raw + 24;
 }
 
+// Sound groups as an encoder writes them: both copies of the parameters
+// agree, any filter, ranges 8 to 12 (so the sound stays within 16 bits, as
+// real sound does), samples of noise.
+void noise_groups(uint8_t* bytes, uint32_t groups, uint32_t& seed)
+{
+    for (uint32_t g = 0; g < groups; ++g) {
+        uint8_t* group = bytes + 128 * g;
+        for (uint32_t i = 16; i < 128; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            group[i] = uint8_t(seed >> 16);
+        }
+        for (uint32_t unit = 0; unit < 8; ++unit) {
+            seed = seed * 1103515245u + 12345u;
+            uint8_t parameters = uint8_t((seed >> 16) % 4 << 4 | (8 + (seed >> 20) % 5));
+            group[4 + unit] = parameters;
+            group[unit < 4 ? unit : 4 + unit] = parameters;
+        }
+    }
+}
+
 // A disc whose root directory holds one real-time file of `sectors` sectors.
 std::string write_disc(uint32_t sectors)
 {
@@ -96,6 +116,10 @@ std::string write_disc(uint32_t sectors)
     for (uint32_t i = 0; i < sectors; ++i) {
         bool audio = i % 8 == 0;
         uint8_t* payload = sector(image, FILE_LBN + i, audio ? 0 : 1, audio ? 0x64 : 0x68, audio ? 0x01 : 0);
+        if (audio) {
+            noise_groups(payload, 18, seed);
+            continue;
+        }
         for (uint32_t b = 0; b < DISC_FORM2_PAYLOAD_BYTES; ++b) {
             seed = seed * 1103515245u + 12345u;
             payload[b] = uint8_t(seed >> 16);
@@ -133,10 +157,7 @@ void make_play_request()
 void start_soundmap()
 {
     uint32_t seed = 7;
-    for (uint32_t i = 0; i < 100 * 128; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        mem_put_byte(SOUND + i, uint8_t(seed >> 16));
-    }
+    noise_groups(mem_ram + SOUND, 100, seed);
     m68k_set_reg(M68K_REG_D3, 0x14); // 8-bit mono, 18 900 Hz
     m68k_set_reg(M68K_REG_A0, SOUND);
     soundmap_call(0);
