@@ -91,8 +91,12 @@ int run_headless(const RunOptions& options)
         input_script_step(double(cycle_count()) / double(clock));
         replay_step(cycle_count());
         recording_step(cycle_count());
-        // A recorded input change lands at its exact cycle, splitting the field.
-        uint64_t target = cycle_count() + cycles_per_field;
+        // Aim at the next field boundary rather than one field from now: a
+        // run overshoots its target by up to a time slice, and targets that
+        // carried the overshoot along would sooner or later cover two fields
+        // in one run and skip a snapshot. A recorded input change lands at its
+        // exact cycle, splitting the field.
+        uint64_t target = (cycle_count() / cycles_per_field + 1) * cycles_per_field;
         video_options.compose_from_field = first_field_to_compose(shots);
         uint64_t next_input = replay_next_event();
         if (next_input > cycle_count() && next_input < target)

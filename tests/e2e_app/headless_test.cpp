@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -113,7 +114,23 @@ TEST_F(Headless, OneSecondRendersFiftyFieldsAndEveryTwentyFifthIsSaved)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"f00001.png", "f00025.png", "f00050.png"}));
     EXPECT_EQ(trace.rfind("disc: 11 files\n", 0), 0u);
-    EXPECT_NE(trace.find("*** instruction budget exhausted at tick 101; hottest PCs:\n"), std::string::npos);
+    EXPECT_NE(trace.find("*** instruction budget exhausted at tick 100; hottest PCs:\n"), std::string::npos);
+}
+
+// Every field gets its snapshot, however far the time slices overshoot the
+// runs' targets.
+TEST_F(Headless, ShotsEveryFieldMissNone)
+{
+    std::filesystem::create_directories(dir / "shots");
+    ProgramRun result = run_player(DEMO, "--seconds 2 --shots shots:1");
+    EXPECT_EQ(result.exit_code, 0);
+    int count = 0;
+    for (int field = 1; field <= 100; ++field) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%05d.png", field);
+        count += std::filesystem::exists(dir / "shots" / name);
+    }
+    EXPECT_EQ(count, 100);
 }
 
 TEST_F(Headless, RunsRepeatThemselves)
