@@ -26,7 +26,10 @@
 #include <string>
 #include <vector>
 
+#include "audio/mixer.h"
+#include "audio/soundmap.h"
 #include "cpu/m68k.h"
+#include "input/pointer.h"
 #include "io/disc_image.h"
 #include "io/nvram.h"
 #include "io/paths.h"
@@ -38,9 +41,6 @@
 #include "machine/cpu_binding.h"
 #include "machine/log.h"
 #include "machine/memory.h"
-#include "audio/mixer.h"
-#include "audio/soundmap.h"
-#include "input/pointer.h"
 #include "video/display_tables.h"
 #include "video/render.h"
 
@@ -54,7 +54,9 @@ constexpr uint16_t TRAP0 = 0x4E40;
 constexpr int MAX_STEPS = 64;
 constexpr uint64_t MAX_ADVANCE_FIELDS = 6;  // emulated time per input, so inputs stay fast
 constexpr uint64_t FUZZ_CLOCK_HZ = 1000000; // --cpu-mhz 1
-constexpr size_t RAM_MAPPING_BYTES = MEM_SIZE + 4096;
+constexpr size_t RAM_PAGE_BYTES = 4096;
+constexpr size_t RAM_MAPPING_BYTES = MEM_SIZE + RAM_PAGE_BYTES; // the spare bytes past the end included
+constexpr size_t RAM_PAGES_CLEARED_MAX = 512;                   // 2 MiB
 constexpr int POOL_SIZE = 16;
 constexpr int BOOT_PATH_COUNT = 9; // the terminals and the six paths the boot process opens
 
@@ -126,8 +128,9 @@ bool fuzz_trap_hook(int trap_number)
     return handled;
 }
 
-// Fresh zero pages for the whole RAM: mapping anonymous memory over the old
-// one costs only the pages the next input touches.
+// Zero RAM for the next input. The pages the last inputs touched are still
+// mapped: clearing them in place costs less than the page faults of a fresh
+// mapping. When too many stay mapped, the whole block is mapped afresh.
 void map_fresh_ram()
 {
     void* wanted = host.ram;
@@ -137,6 +140,25 @@ void map_fresh_ram()
         finding("cannot map the emulated RAM");
     host.ram = static_cast<uint8_t*>(mapped);
     mem_ram = host.ram;
+}
+
+void clear_ram()
+{
+    static unsigned char resident[RAM_MAPPING_BYTES / RAM_PAGE_BYTES];
+    if (!host.ram || mincore(host.ram, RAM_MAPPING_BYTES, resident) != 0) {
+        map_fresh_ram();
+        return;
+    }
+    size_t count = 0;
+    for (unsigned char page : resident)
+        count += page & 1;
+    if (count > RAM_PAGES_CLEARED_MAX) {
+        map_fresh_ram();
+        return;
+    }
+    for (size_t page = 0; page < sizeof resident; ++page)
+        if (resident[page] & 1)
+            std::memset(host.ram + page * RAM_PAGE_BYTES, 0, RAM_PAGE_BYTES);
 }
 
 void clear_nvram_folder()
@@ -158,7 +180,7 @@ void set_host_options(uint8_t options)
 
 bool boot_machine()
 {
-    map_fresh_ram();
+    clear_ram();
     log_set_stream(host.trace_stream);
     mem_write_watch = WriteWatch{};
     mem_alloc_init();
