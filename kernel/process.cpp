@@ -163,8 +163,9 @@ void set_start_registers(const ProcessDescriptor& process, uint32_t module_addre
 }
 
 // The image builder shared by fork, chain and boot; the parameters come from
-// emulated memory, or from the host when `host_parameters` is given.
-void build_image(ProcessDescriptor& process, uint32_t module_address, uint32_t parameter_address,
+// emulated memory, or from the host when `host_parameters` is given. False,
+// with nothing changed, when the data area cannot be allocated.
+bool build_image(ProcessDescriptor& process, uint32_t module_address, uint32_t parameter_address,
                  const uint8_t* host_parameters, uint32_t parameter_size, int path_count)
 {
     module_address &= MEM_ADDRESS_MASK;
@@ -175,7 +176,7 @@ void build_image(ProcessDescriptor& process, uint32_t module_address, uint32_t p
     uint64_t capacity = data_size + PROCESS_HEAD_ROOM;
     uint32_t base = capacity < MEM_SIZE ? mem_alloc_general(capacity) : 0;
     if (base == 0)
-        fatal_stop("out of memory forking %s", process.name);
+        return false;
     process.data_base = base;
     process.data_size = uint32_t(data_size);
     process.data_capacity = uint32_t(capacity);
@@ -191,6 +192,7 @@ void build_image(ProcessDescriptor& process, uint32_t module_address, uint32_t p
     set_start_registers(process, module_address, parameter_block, parameter_size, path_count);
     log_line("        %s: data %06x-%06x a6=%06x stack top %06x params %u bytes\n", process.name, base, top,
              base + DATA_POINTER_BIAS, parameter_block, parameter_size);
+    return true;
 }
 
 // Finds the module in the directory (one more link) or loads it.
@@ -288,8 +290,17 @@ void chain_to(int index, uint32_t parameter_address, uint32_t parameter_size, in
     process.signal_count = 0;
 
     std::memcpy(process.context.get(), initial_context.get(), m68k_context_size());
-    build_image(process, module_directory[index].address, copy, nullptr, parameter_size, path_count);
+    bool built =
+        build_image(process, module_directory[index].address, copy, nullptr, parameter_size, path_count);
     mem_free(copy, uint32_t(copy_size));
+    if (!built) {
+        // The old image is gone and the new one has no room (its header or D2
+        // asks for more than the memory holds): the caller ends, not the player.
+        log_line("        -> error %02x\n", E_MEMORY_FULL);
+        exit_process(process, E_MEMORY_FULL);
+        m68k_end_timeslice();
+        return;
+    }
     m68k_restore_context(process.context.get());
     m68k_end_timeslice();
 }
@@ -364,7 +375,8 @@ bool boot_process(const char* module_name)
     ProcessDescriptor& process = prepare_slot(slot, index, 0, PROCESS_DEFAULT_PRIORITY);
     give_terminal_paths(process);
     const uint8_t carriage_return = 0x0D;
-    build_image(process, module_directory[index].address, 0, &carriage_return, 1, PATH_TERMINAL_COUNT);
+    if (!build_image(process, module_directory[index].address, 0, &carriage_return, 1, PATH_TERMINAL_COUNT))
+        fatal_stop("out of memory forking %s", process.name);
     process.state = PROC_ACTIVE;
     return true;
 }
@@ -398,7 +410,9 @@ int32_t fork_process(int module_index, uint32_t parent_pid, uint32_t parameter_a
     if (slot < 0)
         return -1;
     ProcessDescriptor& process = prepare_slot(slot, module_index, parent_pid, priority);
+    bool duplicated = false;
     if (ProcessDescriptor* parent = find_process(parent_pid)) {
+        duplicated = true;
         int count = path_count < PROCESS_PATH_COUNT ? path_count : PROCESS_PATH_COUNT;
         for (int n = 0; n < count; ++n)
             if (parent->paths[n] != -1 && path_dup(parent->paths[n]) == 0)
@@ -406,16 +420,25 @@ int32_t fork_process(int module_index, uint32_t parent_pid, uint32_t parameter_a
     } else {
         give_terminal_paths(process);
     }
-    build_process_image(process, module_directory[module_index].address, parameter_address, parameter_size,
-                        path_count);
+    if (!build_process_image(process, module_directory[module_index].address, parameter_address,
+                             parameter_size, path_count)) {
+        // The slot goes back as it was taken; the id stays used.
+        for (int32_t& path : process.paths) {
+            if (path != -1 && duplicated)
+                path_close(path);
+            path = -1;
+        }
+        process.state = PROC_FREE;
+        return -1;
+    }
     process.state = PROC_ACTIVE;
     return int32_t(process.pid);
 }
 
-void build_process_image(ProcessDescriptor& process, uint32_t module_address, uint32_t parameter_address,
+bool build_process_image(ProcessDescriptor& process, uint32_t module_address, uint32_t parameter_address,
                          uint32_t parameter_size, int path_count)
 {
-    build_image(process, module_address, parameter_address, nullptr, parameter_size, path_count);
+    return build_image(process, module_address, parameter_address, nullptr, parameter_size, path_count);
 }
 
 void exit_process(ProcessDescriptor& process, uint32_t status)

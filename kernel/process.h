@@ -67,12 +67,14 @@ void process_skip_module(const char* name);
 void process_set_launcher_state(int32_t offset, int32_t value);
 
 // New process running module `module_index`; returns its id, or -1 when no
-// slot is free. Does not count a module link (the caller does).
+// slot is free or its data area cannot be allocated. Does not count a module
+// link (the caller does).
 int32_t fork_process(int module_index, uint32_t parent_pid, uint32_t parameter_address,
                      uint32_t parameter_size, int path_count, uint32_t priority);
 // Sets up the data area and registers of `process` for the module at
-// `module_address`; stops the program when the data area cannot be allocated.
-void build_process_image(ProcessDescriptor& process, uint32_t module_address, uint32_t parameter_address,
+// `module_address`; false, with nothing changed, when the data area cannot be
+// allocated.
+bool build_process_image(ProcessDescriptor& process, uint32_t module_address, uint32_t parameter_address,
                          uint32_t parameter_size, int path_count);
 void exit_process(ProcessDescriptor& process, uint32_t status);
 // First non-free slot with this id (dead ones included), or null.

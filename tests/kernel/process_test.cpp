@@ -126,17 +126,61 @@ TEST_F(Processes, InitialisedDataStaysInsideTheDataArea)
 }
 
 // The data area's size comes from the module header and the caller's D2:
-// sums that would wrap in 32 bits must take the out-of-memory stop, not
-// allocate a small block and copy past it.
-TEST_F(Processes, HugeSizesStopInsteadOfWrapping)
+// sums that would wrap in 32 bits must fail, not allocate a small block and
+// copy past it; the slot and the parent's paths go back as they were.
+TEST_F(Processes, HugeSizesFailInsteadOfWrapping)
 {
+    ProcessDescriptor& parent = fork(place_module({.name = "parent", .code = {BRA_SELF}}));
     int big_stack =
         place_module({.name = "bigstack", .code = {BRA_SELF}, .data_size = 0x10, .stack_size = 0xFFFFFF00});
-    EXPECT_EXIT(fork_process(big_stack, 0, 0x8000, 0, 0, 0), ::testing::ExitedWithCode(1),
-                "out of memory forking bigstack");
     int small = place_module({.name = "small", .code = {BRA_SELF}});
-    EXPECT_EXIT(fork_process(small, 0, 0x8000, 0xFFFFFFF8, 0, 0), ::testing::ExitedWithCode(1),
-                "out of memory forking small");
+    MemFreeBlock general_before = mem_free_block(1, 0);
+    int32_t terminal_uses = path_table[1].uses;
+    struct Case {
+        int module;
+        uint32_t parameter_size;
+    };
+    for (Case c : {Case{big_stack, 0}, Case{small, 0xFFFFFFF8}}) {
+        EXPECT_EQ(fork_process(c.module, parent.pid, 0x8000, c.parameter_size, 3, 0), -1);
+        EXPECT_EQ(process_table[1].state, uint32_t(PROC_FREE));
+        EXPECT_EQ(path_table[1].uses, terminal_uses);
+        EXPECT_EQ(mem_free_block_count(1), 1);
+        EXPECT_EQ(mem_free_block(1, 0).start, general_before.start);
+    }
+}
+
+// A game's F$Fork that asks for more memory than there is gets 207 (memory
+// full); a chain that cannot build its new image after giving up the old one
+// ends the caller with that status. The player goes on in both cases.
+TEST_F(Processes, ForkAndChainWithoutRoomForTheDataArea)
+{
+    int parent_module = place_module({.name = "parent", .code = {BRA_SELF}});
+    place_module({.name = "huge", .code = {BRA_SELF}, .stack_size = 0x00F00000});
+    ProcessDescriptor& parent = fork(parent_module);
+    make_current(parent);
+    m68k_set_reg(M68K_REG_A0, put_text(0x8100, "huge"));
+    system_call(F_FORK);
+    EXPECT_TRUE(carry());
+    EXPECT_EQ(reg(M68K_REG_D1) & 0xFFFF, uint32_t(E_MEMORY_FULL));
+    EXPECT_EQ(process_table[1].state, uint32_t(PROC_FREE));
+    EXPECT_EQ(current_process, &parent);
+
+    ProcessDescriptor& child = fork(parent_module, parent.pid); // id 3: the failed fork used 2
+    parent.state = PROC_WAITING;
+    make_current(child);
+    m68k_set_reg(M68K_REG_A0, put_text(0x8100, "huge"));
+    m68k_set_reg(M68K_REG_D2, 0);
+    std::string trace = capture_trace([&] { system_call(F_CHAIN); });
+    EXPECT_NE(trace.find("        -> error cf\n        process 3 (huge) exits, status 207\n"),
+              std::string::npos)
+        << trace;
+    EXPECT_EQ(child.state, uint32_t(PROC_FREE)); // collected by the waiting parent
+    EXPECT_EQ(parent.state, uint32_t(PROC_ACTIVE));
+    EXPECT_EQ(last_exit_status, E_MEMORY_FULL);
+    EXPECT_EQ(mem_free_block_count(1), 1); // the child's area and the parameter copy went back
+    m68k_restore_context(parent.context.get());
+    EXPECT_EQ(reg(M68K_REG_D0) & 0xFFFF, 3u);
+    EXPECT_EQ(reg(M68K_REG_D1) & 0xFFFF, uint32_t(E_MEMORY_FULL));
 }
 
 TEST_F(Processes, SeventeenthProcessIsRefused)
