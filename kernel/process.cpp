@@ -252,6 +252,7 @@ void skip_fork(const char* name, uint32_t after_name, uint32_t parameter_address
     }
     int32_t child = fork_keeping_caller(index, parameter_address, parameter_size, 0, priority);
     if (child < 0) {
+        module_unlink(index);
         call_fail(E_MEMORY_FULL);
         return;
     }
@@ -535,6 +536,8 @@ void call_fork(bool chain)
     }
     int32_t child = fork_keeping_caller(index, parameter_address, parameter_size, path_count, priority);
     if (child < 0) {
+        // No child runs the module: the link counted for it goes back.
+        module_unlink(index);
         call_fail(E_MEMORY_FULL);
         return;
     }

@@ -164,6 +164,7 @@ TEST_F(Processes, ForkAndChainWithoutRoomForTheDataArea)
     EXPECT_EQ(reg(M68K_REG_D1) & 0xFFFF, uint32_t(E_MEMORY_FULL));
     EXPECT_EQ(process_table[1].state, uint32_t(PROC_FREE));
     EXPECT_EQ(current_process, &parent);
+    EXPECT_EQ(module_directory[module_find("huge")].links, 1);
 
     ProcessDescriptor& child = fork(parent_module, parent.pid); // id 3: the failed fork used 2
     parent.state = PROC_WAITING;
@@ -198,6 +199,7 @@ TEST_F(Processes, SeventeenthProcessIsRefused)
     EXPECT_TRUE(carry());
     EXPECT_EQ(reg(M68K_REG_D1) & 0xFFFF, uint32_t(E_MEMORY_FULL));
     EXPECT_EQ(next_pid, 17u);
+    EXPECT_EQ(module_directory[index].links, 1); // the refused fork keeps no link
 }
 
 TEST_F(Processes, ForkCallPassesPathsParametersAndPriority)
