@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -95,10 +97,14 @@ bool parse_watch(const char* value, RunOptions& options)
 
 void open_trace(const char* value, RunOptions& options)
 {
-    if (std::strcmp(value, "-") == 0)
+    if (std::strcmp(value, "-") == 0) {
         options.trace_stream = stderr;
-    else
-        options.trace_stream = std::fopen(value, "w"); // stays off when it cannot be created
+        return;
+    }
+    // The run goes on without a trace, but the user asked for one: say so.
+    options.trace_stream = std::fopen(value, "w");
+    if (!options.trace_stream)
+        std::fprintf(stderr, "cannot create trace file %s: %s; tracing off\n", value, std::strerror(errno));
 }
 
 // Handles an option that takes a value. Returns false on a usage error.

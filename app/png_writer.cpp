@@ -1,5 +1,6 @@
 #include "app/png_writer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,8 +116,10 @@ bool png_write_snapshot(const char* path, const uint32_t* pixels)
     uint8_t* stream = static_cast<uint8_t*>(std::malloc(ZLIB_BYTES));
     FILE* file = image && stream ? std::fopen(path, "wb") : nullptr;
     if (!file) {
+        int open_error = errno;
         std::free(image);
         std::free(stream);
+        errno = open_error;
         return false;
     }
     filter_image(pixels, image);
@@ -132,8 +135,15 @@ bool png_write_snapshot(const char* path, const uint32_t* pixels)
     write_chunk(file, "IHDR", ihdr, sizeof ihdr);
     write_chunk(file, "IDAT", stream, ZLIB_BYTES);
     write_chunk(file, "IEND", nullptr, 0);
-    std::fclose(file);
     std::free(image);
     std::free(stream);
-    return true;
+    bool written = std::fflush(file) == 0 && !std::ferror(file);
+    int write_error = errno;
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        write_error = errno;
+    }
+    if (!written)
+        errno = write_error;
+    return written;
 }

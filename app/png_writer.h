@@ -10,8 +10,8 @@ constexpr int PNG_WIDTH = 384;
 constexpr int PNG_HEIGHT = 280;
 constexpr long PNG_FILE_SIZE = 322928;
 
-// pixels: 280 rows of 768 0xAARRGGBB values. Returns false when the file
-// cannot be created.
+// pixels: 280 rows of 768 0xAARRGGBB values. Returns false, with errno telling
+// why, when the file cannot be created or written whole (a full disc).
 bool png_write_snapshot(const char* path, const uint32_t* pixels);
 
 // The PNG chunk checksum (CRC-32, reflected polynomial 0xEDB88320).

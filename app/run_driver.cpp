@@ -1,7 +1,9 @@
 #include "app/run_driver.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "app/options.h"
 #include "app/png_writer.h"
@@ -25,7 +27,11 @@ void shot_check(ShotState& shots, int field_count)
     shots.last_index = index;
     char path[600];
     std::snprintf(path, sizeof path, "%s/f%05d.png", shots.folder, field_count);
-    png_write_snapshot(path, field_picture);
+    if (!png_write_snapshot(path, field_picture)) {
+        // The run goes on without snapshots, but the user asked for them: say so once.
+        std::fprintf(stderr, "cannot write snapshot %s: %s; snapshots off\n", path, std::strerror(errno));
+        shots.interval = 0;
+    }
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +75,16 @@ TEST(PngSnapshot, MissingFolderWritesNothing)
 {
     std::vector<uint32_t> pixels(768 * 280, 0xFF000000u);
     EXPECT_FALSE(png_write_snapshot("/nonexistent-folder-vantrel/f00001.png", pixels.data()));
+    EXPECT_EQ(errno, ENOENT);
+}
+
+// A disc that fills up while the picture is written (/dev/full refuses every
+// byte) is a failure, not a snapshot.
+TEST(PngSnapshot, FullDiscIsAFailure)
+{
+    std::vector<uint32_t> pixels(768 * 280, 0xFF000000u);
+    EXPECT_FALSE(png_write_snapshot("/dev/full", pixels.data()));
+    EXPECT_EQ(errno, ENOSPC);
 }
 
 TEST(PngSnapshot, Crc32KnownValue)

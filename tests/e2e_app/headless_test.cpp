@@ -161,3 +161,35 @@ TEST_F(Headless, ShotsAreTheSameWhicheverFieldsAreSaved)
 }
 
 } // namespace
+
+namespace {
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// A capture the user asked for that cannot be written is said once on the
+// standard error stream; the run itself goes on to its normal end.
+TEST_F(Headless, UnwritableShotsAndTraceAreSaidOnce)
+{
+    ProgramRun result = run(build("vantrel") + " --headless " + DEMO +
+                            " --seconds 1 --nvram nvram --shots no/such/dir:10 --trace no/such/t.txt");
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(occurrences(result.err, "cannot create trace file no/such/t.txt: No such file or directory; "
+                                      "tracing off\n"),
+              1u)
+        << result.err;
+    EXPECT_EQ(occurrences(result.err,
+                          "cannot write snapshot no/such/dir/f00001.png: No such file or directory; "
+                          "snapshots off\n"),
+              1u)
+        << result.err;
+    EXPECT_EQ(occurrences(result.err, "cannot"), 2u) << result.err;
+    EXPECT_NE(result.err.find("run ended (0), 50 fields rendered\n"), std::string::npos);
+}
+
+} // namespace
