@@ -42,7 +42,6 @@ enum class PlaneKind { OFF, CLUT, RGB555, DYUV };
 // has a shift, so only CLUT4 gives two different pixels per byte.
 struct PlaneSetup {
     PlaneKind kind = PlaneKind::OFF;
-    uint32_t coding = 0;
     int shift = 0;
     uint32_t index_mask = 0;
     uint32_t index_base = 0;
@@ -96,7 +95,6 @@ PlaneSetup plane_setup(int plane)
         setup.kind = PlaneKind::RGB555;
     else
         setup = clut_setup(plane, coding, (parameters & 3) == FILE_RUN_LENGTH);
-    setup.coding = coding;
     setup.file_type = parameters & 3;
     setup.mosaic_width = 4 << ((parameters >> 2) & 3);
     return setup;
