@@ -88,10 +88,9 @@ constexpr size_t TEXT_COUNT = sizeof TEXTS / sizeof TEXTS[0];
 enum StepKind { STEP_CALL, STEP_POKE_BYTES, STEP_POKE_TEXT, STEP_ADVANCE, STEP_SWITCH };
 
 struct FuzzHost {
-    std::string root;  // temporary folder: holds only root/work
-    std::string work;  // holds only the NVRAM folder
-    std::string nvram; // work/nvram
-    std::string disc;
+    std::string root;                           // temporary folder: holds only root/work
+    std::string work;                           // holds only the NVRAM folder
+    std::string nvram;                          // work/nvram
     std::set<std::string> working_folder_names; // of the program's working folder
     uint8_t* ram = nullptr;
     FILE* trace_stream = nullptr; // /dev/null: every line is formatted, then dropped
@@ -176,6 +175,14 @@ void set_host_options(uint8_t options)
     video_options = VideoOptions{};
     video_options.fix_crossfade = (options & 1) != 0;
     video_options.compose_from_field = (options & 6) == 0 ? 0 : INT32_MAX;
+}
+
+// A quarter of the inputs run on a busy machine: the demo's picture and music
+// run beside the hostile process (display programs, planes, a CD play, a
+// soundmap) and make their own calls while time passes.
+bool busy_machine(uint8_t options)
+{
+    return (options & 0x18) == 0x18;
 }
 
 bool boot_machine()
@@ -436,6 +443,20 @@ void open_boot_paths(ProcessDescriptor& boot)
     }
 }
 
+void fork_busy_children(ProcessDescriptor& boot)
+{
+    for (const char* name : {"demo_picture", "demo_music"}) {
+        for (size_t i = 0; i <= std::strlen(name); ++i)
+            mem_put_byte(SCRATCH_ADDRESS + uint32_t(i), uint8_t(name[i]));
+        execute_call(boot, 0x03, [&] {
+            m68k_set_reg(M68K_REG_A0, SCRATCH_ADDRESS);
+            m68k_set_reg(M68K_REG_D3, PATH_TERMINAL_COUNT);
+        });
+        if (m68k_get_reg(M68K_REG_SR) & 1)
+            finding("the boot process cannot fork the demo's picture and music");
+    }
+}
+
 void step_poke_bytes(FuzzedDataProvider& in)
 {
     uint32_t address = choose_address(in);
@@ -539,17 +560,24 @@ extern "C" [[noreturn]] void __wrap_exit(int status)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    // The fuzz disc lies beside the program, unless VANTREL_FUZZ_DISC names it.
-    const char* disc = std::getenv("VANTREL_FUZZ_DISC");
-    host.disc = disc ? disc : fs::absolute(fs::path((*argv)[0]).parent_path() / "syscall_fuzz.bin").string();
     // VANTREL_FUZZ_TRACE=1 writes the trace to stderr, to see what an input does.
     const char* trace = std::getenv("VANTREL_FUZZ_TRACE");
     host.trace_stream = trace && trace[0] == '1' ? stderr : std::fopen("/dev/null", "w");
     make_host_folders();
     std::atexit(remove_host_folders);
     host.working_folder_names = folder_names(".");
-    if (!disc_open(host.disc.c_str())) {
-        std::fprintf(stderr, "syscall fuzzer: cannot open the fuzz disc %s\n", host.disc.c_str());
+    // The fuzz disc lies beside the program, unless VANTREL_FUZZ_DISC names
+    // it. The open image is a copy, which a build writing the disc again
+    // cannot change; its name goes at once, so that no run leaves it behind.
+    const char* disc = std::getenv("VANTREL_FUZZ_DISC");
+    fs::path built = disc ? fs::path(disc) : fs::path((*argv)[0]).parent_path() / "syscall_fuzz.bin";
+    std::string copy = host.root + "/disc.bin";
+    std::error_code error;
+    fs::copy_file(built, copy, error);
+    bool opened = !error && disc_open(copy.c_str());
+    fs::remove(copy, error);
+    if (!opened) {
+        std::fprintf(stderr, "syscall fuzzer: cannot open the fuzz disc %s\n", built.c_str());
         std::abort();
     }
     (void)argc;
@@ -560,14 +588,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzedDataProvider in(data, size);
     run = FuzzRun{};
-    set_host_options(in.ConsumeIntegral<uint8_t>());
+    uint8_t options = in.ConsumeIntegral<uint8_t>();
+    set_host_options(options);
     if (!boot_machine())
         finding("the fuzz disc does not boot");
     run.caller = process_table;
     run.active = true;
-    open_boot_paths(*run.caller);
-    if (setjmp(run.stopped) == 0)
+    if (setjmp(run.stopped) == 0) {
+        open_boot_paths(*run.caller);
+        if (busy_machine(options))
+            fork_busy_children(*run.caller);
         play_script(in);
+    }
     run.active = false;
     current_process = nullptr;
     path_init(); // closes the NVRAM files before the folder check

@@ -35,7 +35,7 @@ constexpr size_t SETTING_KEY_COUNT = sizeof SETTING_KEYS / sizeof SETTING_KEYS[0
 
 struct TextHost {
     std::string root; // ends with '/', as the settings folder does
-    std::string disc; // a good disc image
+    std::string disc; // a good disc image, in root/track
     int disc_files = 0;
 };
 TextHost host;
@@ -137,8 +137,6 @@ void remove_root()
 extern "C" int LLVMFuzzerInitialize(int*, char*** argv)
 {
     log_set_stream(std::fopen("/dev/null", "w"));
-    const char* disc = std::getenv("VANTREL_FUZZ_DISC");
-    host.disc = fs::absolute(disc ? fs::path(disc) : fs::path((*argv)[0]).parent_path() / "syscall_fuzz.bin");
     char path[64];
     std::snprintf(path, sizeof path, "%s/vantrel-text-fuzz-XXXXXX",
                   access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
@@ -146,9 +144,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char*** argv)
         finding("cannot create a temporary folder");
     host.root = std::string(path) + "/";
     std::atexit(remove_root);
+    // The syscall fuzzer's disc, copied: a build writing it again cannot change it.
+    const char* disc = std::getenv("VANTREL_FUZZ_DISC");
+    fs::path built = disc ? fs::path(disc) : fs::path((*argv)[0]).parent_path() / "syscall_fuzz.bin";
+    host.disc = host.root + "track/disc.bin";
+    std::error_code error;
+    fs::create_directory(host.root + "track", error);
+    fs::copy_file(built, host.disc, error);
     host.disc_files = open_count(host.disc);
     if (host.disc_files <= 0) {
-        std::fprintf(stderr, "text fuzzer: cannot open the disc %s\n", host.disc.c_str());
+        std::fprintf(stderr, "text fuzzer: cannot open the disc %s\n", built.c_str());
         std::abort();
     }
     return 0;
