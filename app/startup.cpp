@@ -153,6 +153,11 @@ bool start_input_files(RunOptions& options)
 
 } // namespace
 
+const char* program_data_folder()
+{
+    return data_folder;
+}
+
 int vantrel_main(int argc, char** argv, const HostFrontEnd& host)
 {
     static RunOptions options;

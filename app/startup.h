@@ -21,3 +21,7 @@ struct HostFrontEnd {
 };
 
 int vantrel_main(int argc, char** argv, const HostFrontEnd& host);
+
+// The per-user data folder (ending with a path separator), or "" when the
+// host gave none.
+const char* program_data_folder();

@@ -33,6 +33,21 @@ KeyAction key_down_action(SDL_Keycode key, SDL_Keymod modifiers)
         return KEY_PRESS_BUTTON_2;
     case SDLK_ESCAPE:
         return KEY_RELEASE_MOUSE;
+    case SDLK_F5:
+        return KEY_SAVE_STATE;
+    case SDLK_F6:
+        return KEY_NEXT_STATE_SLOT;
+    case SDLK_F7:
+        return KEY_LOAD_STATE;
+    case SDLK_F9:
+        return KEY_TOGGLE_FAST_FORWARD;
+    case SDLK_F12:
+        return KEY_SCREENSHOT;
+    case SDLK_R:
+        return ctrl_or_cmd ? KEY_NONE : KEY_REWIND;
+    case SDLK_TAB:
+        // Alt+Tab and Cmd+Tab switch programs.
+        return modifiers & (SDL_KMOD_ALT | SDL_KMOD_GUI) ? KEY_NONE : KEY_FAST_FORWARD;
     default:
         return KEY_NONE;
     }
@@ -51,6 +66,11 @@ int key_up_buttons(SDL_Keycode key)
     default:
         return 0;
     }
+}
+
+KeyAction key_up_action(SDL_Keycode key)
+{
+    return key == SDLK_R ? KEY_REWIND : key == SDLK_TAB ? KEY_FAST_FORWARD : KEY_NONE;
 }
 
 const char* next_scale_mode(const char* mode)

@@ -15,6 +15,13 @@ enum KeyAction {
     KEY_PRESS_BUTTON_1,
     KEY_PRESS_BUTTON_2,
     KEY_RELEASE_MOUSE,
+    KEY_SAVE_STATE,
+    KEY_NEXT_STATE_SLOT,
+    KEY_LOAD_STATE,
+    KEY_REWIND,       // while held
+    KEY_FAST_FORWARD, // while held
+    KEY_TOGGLE_FAST_FORWARD,
+    KEY_SCREENSHOT,
 };
 
 // The action of a key going down (repeats included).
@@ -22,6 +29,9 @@ KeyAction key_down_action(SDL_Keycode key, SDL_Keymod modifiers);
 
 // The pointer button bits that a key going up releases.
 int key_up_buttons(SDL_Keycode key);
+// The held action (KEY_REWIND, KEY_FAST_FORWARD) that a key going up ends,
+// else KEY_NONE.
+KeyAction key_up_action(SDL_Keycode key);
 
 // The scale mode after `mode`: sharp, nearest, linear, then sharp again;
 // any other text goes to sharp.

@@ -2,6 +2,7 @@
 
 #include "app/settings.h"
 #include "app/window/key_table.h"
+#include "app/window/play_tools.h"
 #include "app/window/window_state.h"
 
 namespace {
@@ -16,6 +17,9 @@ constexpr const char* CONTROLS_TEXT =
     "Skip a cutscene: press button 1.\n\n"
     "F1: this help    F11 or Cmd+Enter: fullscreen    F2: scaling    F3: borders\n"
     "F4: slow the planets down (100% = original CD-i pace, 70%, 50%)\n"
+    "F5: save state    F7: load state    F6: next state slot (1-9)\n"
+    "R (held): rewind    Tab (held) or F9: fast forward    F12: screenshot\n"
+    "Gamepad: Back+RB save, Back+LB load, left trigger rewind, right trigger fast forward\n"
     "Cmd+Q / Ctrl+Q: quit";
 
 void toggle_fullscreen()
@@ -84,6 +88,29 @@ void key_down(const SDL_KeyboardEvent& key)
         break;
     case KEY_RELEASE_MOUSE:
         window_release_mouse();
+        break;
+    case KEY_SAVE_STATE:
+        play_tools_request_save();
+        break;
+    case KEY_NEXT_STATE_SLOT:
+        play_tools_next_slot();
+        break;
+    case KEY_LOAD_STATE:
+        play_tools_request_load();
+        break;
+    case KEY_REWIND:
+        play_tools_set_rewind_key(true);
+        break;
+    case KEY_FAST_FORWARD:
+        play_tools_set_fast_forward_key(true);
+        break;
+    case KEY_TOGGLE_FAST_FORWARD:
+        if (!key.repeat)
+            play_tools_toggle_fast_forward();
+        break;
+    case KEY_SCREENSHOT:
+        if (!key.repeat)
+            play_tools_request_screenshot();
         break;
     case KEY_NONE:
         break;
@@ -181,6 +208,15 @@ void window_handle_event(const SDL_Event& event)
         break;
     case SDL_EVENT_KEY_UP:
         window_state.keyboard_buttons &= ~key_up_buttons(event.key.key);
+        if (key_up_action(event.key.key) == KEY_REWIND)
+            play_tools_set_rewind_key(false);
+        else if (key_up_action(event.key.key) == KEY_FAST_FORWARD)
+            play_tools_set_fast_forward_key(false);
+        break;
+    case SDL_EVENT_WINDOW_FOCUS_LOST:
+        // A held key let go elsewhere sends no key-up here.
+        play_tools_set_rewind_key(false);
+        play_tools_set_fast_forward_key(false);
         break;
     case SDL_EVENT_MOUSE_BUTTON_DOWN:
         mouse_button_down(event.button);

@@ -4,6 +4,7 @@
 #include "app/options.h"
 #include "app/run_driver.h"
 #include "app/window/pacing.h"
+#include "app/window/play_tools.h"
 #include "app/window/window_state.h"
 
 namespace {
@@ -92,7 +93,8 @@ void audio_hand_off()
         int queued = SDL_GetAudioStreamQueued(stream);
         if (first)
             measure_queue(queued);
-        if (queued <= AUDIO_QUEUED_MAX)
+        // Fast-forward and rewind drop their sound, so none is late afterwards.
+        if (queued <= AUDIO_QUEUED_MAX && !play_tools_quiet())
             SDL_PutAudioStreamData(stream, audio_batch, frames * AUDIO_FRAME_BYTES);
     }
 }
@@ -135,6 +137,7 @@ int window_loop(const RunOptions& options)
         }
         uint64_t target = pacing_target(epoch, now_ns, machine_cycle_count(), machine_clock_hz(),
                                         machine_cycles_per_field());
+        target = play_tools_target(target, status);
         if (status == 1 && machine_cycle_count() < target) {
             uint64_t run_start_cpu = thread_cpu_ns();
             status = machine_run_until(target);
@@ -143,6 +146,7 @@ int window_loop(const RunOptions& options)
             if (status != 1)
                 std::fprintf(stderr, "emulation stopped (%d)\n", status);
         }
+        play_tools_after_run(epoch, now_ns);
         audio_hand_off();
         window_present_field();
         uint64_t elapsed_ns = now_ns - epoch.wall_ns;

@@ -7,6 +7,7 @@
 #include "app/options.h"
 #include "app/settings.h"
 #include "app/window/layout.h"
+#include "app/window/play_tools.h"
 #include "app/window/window.h"
 #include "app/window/window_state.h"
 
@@ -246,7 +247,11 @@ void window_set_title()
         std::snprintf(title, sizeof title, "Vantrel  (planet speed %d%%, F4 to change)", pace);
     else
         std::snprintf(title, sizeof title, "%s", TITLE);
-    SDL_SetWindowTitle(window_state.window, title);
+    // Saved and loaded states, fast-forward and rewind say so in the title.
+    const char* note = play_tools_title_note();
+    char full[200];
+    std::snprintf(full, sizeof full, note[0] ? "%s  - %s" : "%s", title, note);
+    SDL_SetWindowTitle(window_state.window, full);
 }
 
 void window_close()

@@ -1,3 +1,4 @@
+#include <sstream>
 #include <string>
 
 #include "tests/e2e_window/window_program.h"
@@ -35,6 +36,37 @@ TEST_F(WindowSession, ASessionLeftUnfinishedBecomesThePreviousOne)
     std::ofstream(data / "session.vtrec.tmp") << "VTREC 1 speed 70\n";
     play_session();
     EXPECT_EQ(read_file_text(data / "session-1.vtrec"), "VTREC 1 speed 70\n");
+}
+
+TEST_F(WindowSession, LoadingAStateEndsTheRecordingWhereItStands)
+{
+    write_settings("help_shown=1\nrecord_session=1\n");
+    start({disc("state.cue")});
+    Window window = main_window();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(wait_for_err("field: semaphore 00000001\n")) << err();
+    xdotool("key F5");
+    ASSERT_TRUE(x->wait_until([&] { return x->title(window) == MAIN_TITLE + "  - state 1 saved"; }));
+    xdotool("key Right F7");
+    ASSERT_TRUE(
+        wait_for_err("recording " + (data / "session.vtrec").string() + " stopped: a state was loaded\n"))
+        << err();
+    // The recording stands whole up to the load, in time order.
+    std::istringstream lines(read_file_text(data / "session.vtrec"));
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "VTREC 1 speed 100");
+    unsigned long long previous = 0, cycle = 0;
+    int count = 0;
+    while (lines >> cycle) {
+        EXPECT_GE(cycle, previous);
+        previous = cycle;
+        ++count;
+        std::getline(lines, line);
+    }
+    EXPECT_GE(count, 1);
+    xdotool("key ctrl+q");
+    EXPECT_EQ(player->wait_for_exit(), 0) << err();
 }
 
 TEST_F(WindowSession, NothingIsRecordedUnlessAsked)
