@@ -87,7 +87,11 @@ int run_headless(const RunOptions& options)
     const uint64_t cycles_per_field = field_period_cycles();
     StateSave save{options.save_state_path, uint64_t(double(clock) * options.save_state_seconds)};
     ShotState shots{options.shot_folder, options.shot_interval, -1};
-    // Continuing a run, the next shot is the one the saving run took next.
+    // Continuing a run, the sound file begins where the output stands (the
+    // frames still in the ring come next) ...
+    uint32_t waiting = (audio_ring.head + AUDIO_RING_SLOTS - audio_ring.tail) % AUDIO_RING_SLOTS;
+    wav_start_at(frames_written - waiting);
+    // ... and the next shot is the one the saving run took next.
     if (shots.interval > 0 && rendered_fields > 0)
         shots.last_index = rendered_fields / shots.interval;
     for (;;) {

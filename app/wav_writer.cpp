@@ -77,6 +77,13 @@ void wav_pump(uint64_t position)
         return;
     audio_render(position);
     drain();
+    wav_start_at(position);
+}
+
+void wav_start_at(uint64_t position)
+{
+    if (!wav_capture.file)
+        return;
     int16_t silence[2 * BATCH_FRAMES] = {};
     while (wav_capture.frames < position) {
         uint64_t missing = position - wav_capture.frames;

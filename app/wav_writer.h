@@ -21,6 +21,10 @@ bool wav_open(const char* path);
 // Nothing without an open file.
 void wav_pump(uint64_t position);
 
+// Starts the file at frame `position` of the output (a run continued from a
+// saved state): silence up to there, so the file's time stays emulated time.
+void wav_start_at(uint64_t position);
+
 // Moves what the output ring still holds into the file, writes the sizes into
 // the header and closes the file. Nothing without an open file.
 void wav_finish();

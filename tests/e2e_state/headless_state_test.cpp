@@ -78,6 +78,39 @@ TEST_F(HeadlessState, ARunContinuedFromAStateEqualsTheWholeRun)
     EXPECT_EQ(text("part_nvram/st_count"), std::string("\0\0\0\x0f", 4));
 }
 
+TEST_F(HeadlessState, TheDemoContinuedFromAStateSoundsAndLooksAsTheWholeRun)
+{
+    // The demo disc: a picture changing every field, music streamed by a CD
+    // play, a chime from a soundmap, a clock, a reader and the NVRAM saver.
+    const std::string demo = build("discs/demo.cue");
+    auto demo_run = [&](const std::string& arguments, const std::string& name, const std::string& nvram) {
+        fs::create_directories(dir / (name + "_shots"));
+        return run(build("vantrel") + " --headless " + demo + " --nvram " + nvram + " --trace " + name +
+                   ".txt --shots " + name + "_shots:50 --wav " + name + ".wav " + arguments);
+    };
+    ProgramRun whole = demo_run("--seconds 11", "whole", "whole_nvram");
+    ProgramRun first = demo_run("--seconds 4.5 --save-state 4.5:demo.vtstate", "first", "part_nvram");
+    ProgramRun second = demo_run("--load-state demo.vtstate --seconds 6.5", "second", "part_nvram");
+    ASSERT_EQ(whole.exit_code, 0) << whole.err;
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    ASSERT_EQ(second.exit_code, 0) << second.err;
+    EXPECT_TRUE(ends_with(whole.err, second.err)) << whole.err << "\n----\n" << second.err;
+    std::string continued = without_first_line(text("second.txt"));
+    EXPECT_TRUE(ends_with(text("whole.txt"), continued));
+    std::map<std::string, std::string> whole_shots = shots("whole");
+    std::map<std::string, std::string> second_shots = shots("second");
+    ASSERT_EQ(second_shots.size(), 6u); // fields 250 to 500
+    for (const auto& [name, picture] : second_shots)
+        EXPECT_TRUE(whole_shots[name] == picture) << name;
+    const size_t at_state = 44 + size_t(4.5 * 37800) * 4; // WAV header, then 4 bytes a frame
+    std::string whole_wav = text("whole.wav");
+    std::string second_wav = text("second.wav");
+    ASSERT_EQ(second_wav.size(), whole_wav.size());
+    EXPECT_TRUE(second_wav.compare(at_state, std::string::npos, whole_wav, at_state) == 0);
+    EXPECT_NE(whole_wav.find_first_not_of('\0', at_state), std::string::npos); // there is sound after it
+    EXPECT_EQ(text("part_nvram/demo_runs"), text("whole_nvram/demo_runs"));
+}
+
 TEST_F(HeadlessState, AStateLoadedAndSavedAgainIsTheSameFile)
 {
     ASSERT_EQ(player("--seconds 3 --save-state 2.5:a.vtstate", "a").exit_code, 0);

@@ -75,6 +75,26 @@ TEST_F(RecordReplay, AReplayedRecordingRepeatsTheRecordedRun)
     EXPECT_NE(text("replayed.txt").find("        replay: buttons 2\n"), std::string::npos);
 }
 
+TEST_F(RecordReplay, TheDemoReplaysWithTheSameSoundAndPictures)
+{
+    const std::string demo = build("discs/demo.cue");
+    auto demo_run = [&](const std::string& arguments, const std::string& name) {
+        fs::create_directories(dir / (name + "_shots"));
+        return run(build("vantrel") + " --headless " + demo + " --seconds 6 --nvram " + name +
+                   "_nvram --shots " + name + "_shots:25 --wav " + name + ".wav " + arguments);
+    };
+    ProgramRun recorded =
+        demo_run("--record demo.vtrec --input 1:b1 --input 2:m:100,-50 --input 3:b2", "recorded");
+    ProgramRun replayed = demo_run("--replay demo.vtrec", "replayed");
+    ASSERT_EQ(recorded.exit_code, 0) << recorded.err;
+    ASSERT_EQ(replayed.exit_code, 0) << replayed.err;
+    EXPECT_EQ(replayed.err, recorded.err);
+    std::string wav = text("recorded.wav");
+    EXPECT_NE(wav.find_first_not_of('\0', 44), std::string::npos); // the demo's music
+    EXPECT_TRUE(text("replayed.wav") == wav);
+    EXPECT_TRUE(shots("replayed") == shots("recorded"));
+}
+
 TEST_F(RecordReplay, AReplayContinuedFromAStateGoesOnWithTheNextEntry)
 {
     ASSERT_EQ(player("--record session.vtrec --input 1.9:b1 --input 2.5:m:30,40 --input 3:b2", "recorded")
