@@ -1,6 +1,7 @@
 // libFuzzer target: a hostile game. Every input boots a small machine from the
 // fuzz disc (a spinning boot process and a few modules and files to fork, load
-// and open) and then plays a script of steps: system calls with random function
+// and open; on a quarter of the inputs the demo's picture and music run beside
+// it) and then plays a script of steps: system calls with random function
 // codes and registers, writes into guest memory, time passing, and a switch to
 // another process. Pointers are drawn towards the edges that matter: the end
 // of the 24-bit address space, low memory, the process's own data area and
@@ -60,7 +61,8 @@ constexpr size_t RAM_PAGES_CLEARED_MAX = 512;                   // 2 MiB
 constexpr int POOL_SIZE = 16;
 constexpr int BOOT_PATH_COUNT = 9; // the terminals and the six paths the boot process opens
 
-// Function codes the system serves, so that most calls reach a service.
+// Function codes the system serves, so that most calls reach a service; the
+// I/O, event, alarm, fork and memory calls come twice.
 constexpr uint16_t KNOWN_CODES[] = {
     0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0F,
     0x10, 0x11, 0x15, 0x17, 0x18, 0x1A, 0x1B, 0x1D, 0x1E, 0x1F, 0x25, 0x26, 0x27, 0x28, 0x29,
@@ -74,15 +76,56 @@ constexpr uint16_t STATUS_CODES[] = {0x00, 0x01, 0x02, 0x05, 0x06, 0x0F, 0x2D, 0
                                      0x3D, 0x43, 0x51, 0x52, 0x56, 0x59, 0x03, 0x2E, 0xFF};
 
 // Texts the game hands to the system: names of paths, modules and events.
-const char* const TEXTS[] = {"/nvr/save", "/nvr",       "/nvr/",      "/NVR/Save",   "/nvr/csd",
-                             "/nvr/dir",  "/nvr/dir/f", "/nvr/../up", "/nvr//x",     "/nvr/.",
-                             "/nvr/..",   "/nvr/a:b",   "/nvr/a\\b",  "/cd/data",    "data",
-                             "/cd/movie", "movie",      "/CD/DATA",   "/video",      "/audio",
-                             "/ptr",      "/term0",     "/term2",     "/cd",         "/cd/",
-                             "k_spin",    "k_child",    "k_sleep",    "s_evwaiter",  "s_lib",
-                             "sem",       "line",       "*",          "k_*",         "?_lib",
-                             "",          "/",          "//",         "../../etc/x", "/nvr/x y",
-                             "  /nvr/z",  "/dev/null",  "/tmp/x",     "s_sigchild",  "cdi_launch.res"};
+const char* const TEXTS[] = {"/nvr/save",
+                             "/nvr",
+                             "/nvr/",
+                             "/NVR/Save",
+                             "/nvr/csd",
+                             "/nvr/dir",
+                             "/nvr/dir/f",
+                             "/nvr/../up",
+                             "/nvr//x",
+                             "/nvr/.",
+                             "/nvr/..",
+                             "/nvr/a:b",
+                             "/nvr/a\\b",
+                             "/cd/data",
+                             "data",
+                             "/cd/movie",
+                             "movie",
+                             "/CD/DATA",
+                             "/video",
+                             "/audio",
+                             "/ptr",
+                             "/term0",
+                             "/term2",
+                             "/cd",
+                             "/cd/",
+                             "k_spin",
+                             "k_child",
+                             "k_sleep",
+                             "s_evwaiter",
+                             "s_lib",
+                             "sem",
+                             "line",
+                             "*",
+                             "k_*",
+                             "?_lib",
+                             "",
+                             "/",
+                             "//",
+                             "../../etc/x",
+                             "/nvr/x y",
+                             "  /nvr/z",
+                             "/dev/null",
+                             "/tmp/x",
+                             "s_sigchild",
+                             "cdi_launch.res",
+                             "demo_picture",
+                             "demo_music",
+                             "music.rtf",
+                             "chime.groups",
+                             "landscape"};
 constexpr size_t TEXT_COUNT = sizeof TEXTS / sizeof TEXTS[0];
 
 enum StepKind { STEP_CALL, STEP_POKE_BYTES, STEP_POKE_TEXT, STEP_ADVANCE, STEP_SWITCH };
