@@ -10,7 +10,8 @@
 // Findings, besides sanitizer reports and hangs (libFuzzer's -timeout): a
 // fatal stop inside a TRAP #0 call (a call must answer with an error code),
 // a path table entry whose use count disagrees with the processes' path
-// numbers, and any host file touched outside the NVRAM folder. A fatal stop
+// numbers, and any host file opened, created, resized or removed outside the
+// NVRAM folder (or left there). A fatal stop
 // from the processor (the guest ran into an exception it caused) is the
 // designed end of a run and ends the input quietly.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -297,6 +298,18 @@ void check_host_folders()
         folder_names(host.root) != std::set<std::string>{"work"} ||
         folder_names(".") != host.working_folder_names)
         finding("host file written outside the NVRAM folder");
+}
+
+// Every host file the machine opens, creates, resizes or removes while an
+// input runs lies inside the NVRAM folder: the fuzzer links these calls
+// through the wrappers at the end of this file.
+void check_host_path(const char* operation, const fs::path& path)
+{
+    if (!run.active)
+        return;
+    std::string normal = path.lexically_normal().string();
+    if (normal != host.nvram && normal.rfind(host.nvram + "/", 0) != 0)
+        finding((std::string(operation) + " outside the NVRAM folder: " + path.string()).c_str());
 }
 
 // ---- choosing values ----
@@ -599,6 +612,48 @@ extern "C" [[noreturn]] void __wrap_exit(int status)
     if (run.trap0_depth > 0)
         finding("fatal stop inside a system call");
     std::longjmp(run.stopped, 1);
+}
+
+// The host file operations of the machine, checked (linked with --wrap).
+extern "C" FILE* __real_fopen(const char* path, const char* mode);
+extern "C" FILE* __wrap_fopen(const char* path, const char* mode)
+{
+    check_host_path("fopen", path);
+    return __real_fopen(path, mode);
+}
+
+#define FS_CREATE_DIRECTORY _ZNSt10filesystem16create_directoryERKNS_7__cxx114pathERSt10error_code
+#define FS_CREATE_DIRECTORIES _ZNSt10filesystem18create_directoriesERKNS_7__cxx114pathERSt10error_code
+#define FS_REMOVE _ZNSt10filesystem6removeERKNS_7__cxx114pathERSt10error_code
+#define FS_RESIZE_FILE _ZNSt10filesystem11resize_fileERKNS_7__cxx114pathEmRSt10error_code
+#define WRAPPED(name) WRAPPED_(__wrap_, name)
+#define REAL(name) WRAPPED_(__real_, name)
+#define WRAPPED_(prefix, name) WRAPPED__(prefix, name)
+#define WRAPPED__(prefix, name) prefix##name
+
+extern "C" bool REAL(FS_CREATE_DIRECTORY)(const fs::path& path, std::error_code& error);
+extern "C" bool WRAPPED(FS_CREATE_DIRECTORY)(const fs::path& path, std::error_code& error)
+{
+    check_host_path("create_directory", path);
+    return REAL(FS_CREATE_DIRECTORY)(path, error);
+}
+extern "C" bool REAL(FS_CREATE_DIRECTORIES)(const fs::path& path, std::error_code& error);
+extern "C" bool WRAPPED(FS_CREATE_DIRECTORIES)(const fs::path& path, std::error_code& error)
+{
+    check_host_path("create_directories", path);
+    return REAL(FS_CREATE_DIRECTORIES)(path, error);
+}
+extern "C" bool REAL(FS_REMOVE)(const fs::path& path, std::error_code& error);
+extern "C" bool WRAPPED(FS_REMOVE)(const fs::path& path, std::error_code& error)
+{
+    check_host_path("remove", path);
+    return REAL(FS_REMOVE)(path, error);
+}
+extern "C" void REAL(FS_RESIZE_FILE)(const fs::path& path, uintmax_t size, std::error_code& error);
+extern "C" void WRAPPED(FS_RESIZE_FILE)(const fs::path& path, uintmax_t size, std::error_code& error)
+{
+    check_host_path("resize_file", path);
+    REAL(FS_RESIZE_FILE)(path, size, error);
 }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
