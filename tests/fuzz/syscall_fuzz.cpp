@@ -155,6 +155,7 @@ FuzzRun run;
 
 [[noreturn]] void finding(const char* what)
 {
+    run.active = false; // libFuzzer writes the input out next
     std::fprintf(stderr, "syscall fuzzer: %s\n", what);
     std::abort();
 }
