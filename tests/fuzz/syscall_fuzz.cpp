@@ -701,7 +701,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     run.active = false;
     current_process = nullptr;
-    path_init(); // closes the NVRAM files before the folder check
+    // Everything the input allocated goes back now, not at the next boot:
+    // libFuzzer runs an input again to look for leaks when its mallocs and
+    // frees differ. The paths close the NVRAM files before the folder check.
+    path_init();
+    kernel_reset();
+    video_reset();
+    soundmap_reset();
     check_host_folders();
     return 0;
 }
