@@ -5,7 +5,8 @@
 // memory the minute takes (within the default budget of 128 MiB the oldest
 // states are forgotten). A game redraws its planes; here each field rewrites
 // DRAW bytes of RAM with a scrolling smooth picture or with noise. Times are
-// processor time of the benchmark's thread.
+// processor time of the benchmark's thread. Last, the demo disc's real
+// picture and sound for the ten seconds it runs.
 //
 //   build/bench/state_bench [DRAW bytes per field ...]   (default 0 65536 262144)
 
@@ -43,9 +44,9 @@ constexpr uint32_t DRAW_ADDRESS = 0x600000; // general RAM the state disc never 
 constexpr int FIELDS_PER_CAPTURE = 5;
 constexpr int MINUTE_FIELDS = 3000;
 
-void boot()
+void boot(const char* name = "state")
 {
-    std::string disc = std::string(VANTREL_BINARY_DIR) + "/discs/state.cue";
+    std::string disc = std::string(VANTREL_BINARY_DIR) + "/discs/" + name + ".cue";
     if (!disc_open(disc.c_str())) {
         std::fprintf(stderr, "state_bench: cannot open %s\n", disc.c_str());
         std::exit(1);
@@ -142,6 +143,34 @@ void report_rewind(uint32_t draw_bytes, Pattern pattern)
         double(rewind_memory_bytes()) / (1 << 20), step_ms);
 }
 
+// The demo disc: a DYUV picture and title redrawn every field, music from a
+// CD play and a soundmap chime, for the ten seconds until it ends.
+void report_demo()
+{
+    boot("demo");
+    rewind_reset();
+    double capture_ms = 0;
+    int captures = 0;
+    for (int field = 0; field < MINUTE_FIELDS; ++field) {
+        if (run_until(cycle_count() + field_period_cycles()) != 1)
+            break;
+        if (field % FIELDS_PER_CAPTURE == 0) {
+            CpuTime timer;
+            rewind_capture();
+            capture_ms += timer.milliseconds();
+            ++captures;
+        }
+    }
+    std::vector<uint8_t> state = state_capture();
+    double kept_seconds = double(rewind_span_cycles()) / double(scheduler_clock.cycles_per_second);
+    size_t whole = 2 * state.capacity();
+    double per_minute = double(rewind_memory_bytes() - whole) * 60.0 / kept_seconds + double(whole);
+    std::printf("rewind, demo disc: capture %.2f ms (%.1f %% of one core), %.1f s kept in %.1f MiB: a minute "
+                "would take %.1f MiB\n",
+                capture_ms / captures, capture_ms / captures * (50.0 / FIELDS_PER_CAPTURE) / 10.0,
+                kept_seconds, double(rewind_memory_bytes()) / (1 << 20), per_minute / (1 << 20));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -159,5 +188,6 @@ int main(int argc, char** argv)
         for (Pattern pattern : {SMOOTH, NOISE})
             if (bytes > 0 || pattern == SMOOTH)
                 report_rewind(bytes, pattern);
+    report_demo();
     return 0;
 }
