@@ -89,6 +89,22 @@ TEST_F(PlayTools, AQuickSaveLoadsBackAndTheGameRunsOnFromIt)
     quit();
 }
 
+TEST_F(PlayTools, TheWindowCanStartFromAStateFile)
+{
+    // Saved by a headless run with the window's NVRAM folder, at 3.5 s.
+    ProgramRun saved = run(build("vantrel") + " --headless " + build("discs/state.cue") + " --nvram '" +
+                           (data / "nvram").string() + "' --seconds 3.5 --save-state 3.5:three.vtstate");
+    ASSERT_EQ(saved.exit_code, 0) << saved.err;
+    write_settings("help_shown=1\n");
+    start({disc("state.cue"), "--load-state", (dir / "three.vtstate").string()});
+    window = main_window();
+    ASSERT_NE(window, 0u);
+    size_t mark = 0;
+    ASSERT_TRUE(wait_for_second(4, mark)) << err();
+    EXPECT_EQ(err().find(second(3)), std::string::npos) << err(); // it began after second 3
+    quit();
+}
+
 TEST_F(PlayTools, SlotsAreSeparateAndDamagedStatesAreRefused)
 {
     start_playing();
