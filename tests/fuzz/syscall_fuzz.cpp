@@ -15,6 +15,7 @@
 // from the processor (the guest ran into an exception it caused) is the
 // designed end of a run and ends the input quietly.
 #include <fuzzer/FuzzedDataProvider.h>
+#include <sanitizer/common_interface_defs.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -156,7 +157,9 @@ FuzzRun run;
 [[noreturn]] void finding(const char* what)
 {
     run.active = false; // libFuzzer writes the input out next
-    std::fprintf(stderr, "syscall fuzzer: %s\n", what);
+    // The sanitizers' report channel stays open under -close_fd_mask=2.
+    std::string message = std::string("syscall fuzzer: ") + what;
+    __sanitizer_report_error_summary(message.c_str());
     std::abort();
 }
 
