@@ -41,6 +41,11 @@ int machine_rendered_fields()
     return rendered_fields;
 }
 
+void machine_compose_every_field()
+{
+    video_options.compose_from_field = 0;
+}
+
 const uint32_t* machine_field_picture()
 {
     return field_picture;

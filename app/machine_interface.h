@@ -21,6 +21,9 @@ uint64_t machine_clock_hz(); // cycles per emulated second
 uint64_t machine_cycles_per_field();
 int machine_rendered_fields();
 
+// Every field is composed: the window shows them all.
+void machine_compose_every_field();
+
 // The last finished field: MACHINE_FIELD_LINES rows of MACHINE_FIELD_WIDTH
 // pixels, 0xAARRGGBB.
 const uint32_t* machine_field_picture();

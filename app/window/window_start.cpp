@@ -231,6 +231,7 @@ int window_open(RunOptions& options)
 
 int window_run(RunOptions& options)
 {
+    machine_compose_every_field();
     open_audio();
     window_fill_gamepad_slots();
     window_set_title();
