@@ -19,6 +19,12 @@
 
 const std::string MAIN_TITLE = "Vantrel  (F1: controls)";
 
+// In the sanitizer build, SDL and the GL driver below it keep memory until the
+// process ends, some of it in libraries already unloaded, which no
+// suppression can name: leak checking is off in the player's window
+// processes; the address and undefined-behaviour checks stay on.
+constexpr const char* WINDOW_SANITIZER_OPTIONS = "ASAN_OPTIONS=detect_leaks=0";
+
 // A picture read through ImageMagick, 0xRRGGBB per pixel.
 struct Picture {
     int width = 0, height = 0;
@@ -71,7 +77,7 @@ class WindowProgram : public ProgramTest {
         environment.insert(environment.end(),
                            {"DISPLAY=" + display->name(), "XDG_DATA_HOME=" + (dir / "data").string(),
                             "XDG_RUNTIME_DIR=" + dir.string(), "HOME=" + dir.string(),
-                            "SDL_AUDIO_DRIVER=dummy", "SDL_VIDEO_DRIVER=x11"});
+                            "SDL_AUDIO_DRIVER=dummy", "SDL_VIDEO_DRIVER=x11", WINDOW_SANITIZER_OPTIONS});
         player =
             std::make_unique<BackgroundProgram>(argv, environment, dir, dir / "out.txt", dir / "err.txt");
     }

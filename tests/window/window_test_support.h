@@ -21,6 +21,7 @@ class WindowTest : public ::testing::Test {
         ASSERT_FALSE(display->name().empty()) << "Xvfb did not start";
         setenv("DISPLAY", display->name().c_str(), 1);
         setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+        setenv("SDL_VIDEO_DRIVER", "x11", 1);
         ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) << SDL_GetError();
     }
     static void TearDownTestSuite()
