@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <set>
 #include <string>
 
 #include "app/window/layout.h"
@@ -18,9 +19,10 @@ class WindowShot : public WindowProgram {
     void take_shot(const std::vector<std::string>& arguments)
     {
         std::filesystem::create_directories(dir / "fields");
-        std::vector<std::string> all = {disc("input.cue"), "--boot", "ptr_watch", "--shots", "fields:1"};
+        std::vector<std::string> all = {disc("demo.cue"), "--nvram", "nvram", "--shots", "fields:1"};
         all.insert(all.end(), arguments.begin(), arguments.end());
-        start(all, {"VT_WINDOW_SHOT=" + (dir / "shot.bmp").string(), "VT_WINDOW_SHOT_AT=0.5"});
+        // The demo's picture is up after a second.
+        start(all, {"VT_WINDOW_SHOT=" + (dir / "shot.bmp").string(), "VT_WINDOW_SHOT_AT=2"});
         ASSERT_EQ(player->wait_for_exit(), 0) << err();
         ASSERT_TRUE(wait_for_err("window shot: ")) << err();
     }
@@ -50,6 +52,7 @@ class WindowShot : public WindowProgram {
         FieldLayout layout = field_layout(crop, false, shot.width, shot.height);
         int checked = 0, wrong = 0;
         std::string first_wrong;
+        std::set<uint32_t> distinct; // colours checked
         for (int py = 0; py < shot.height; py += 3)
             for (int px = 0; px < shot.width; px += 3) {
                 float fx = px + 0.5f - layout.x, fy = py + 0.5f - layout.y;
@@ -66,11 +69,13 @@ class WindowShot : public WindowProgram {
                     continue; // the picture's edge
                 }
                 ++checked;
+                distinct.insert(expected);
                 if (shot.at(px, py) != expected && wrong++ == 0)
                     first_wrong = std::to_string(px) + "," + std::to_string(py);
             }
         EXPECT_EQ(wrong, 0) << "first at " << first_wrong;
-        EXPECT_GT(checked, shot.width * shot.height / 18);
+        EXPECT_GT(checked, 5000) << "too few points to judge";
+        EXPECT_GT(distinct.size(), 8u) << "the field has a picture";
     }
 };
 
@@ -109,7 +114,7 @@ TEST_F(WindowShot, ShotLineNamesTheFieldsDrawn)
     ASSERT_EQ(std::sscanf(err().c_str() + at, "window shot: %lf s wall, %lf s emulated, %d fields", &wall,
                           &emulated, &fields),
               3);
-    EXPECT_GE(wall, 0.5);
+    EXPECT_GE(wall, 2);
     EXPECT_GT(emulated, 0);
     char name[32];
     std::snprintf(name, sizeof name, "f%05d.png", fields);

@@ -145,6 +145,22 @@ TEST_F(WindowEvents, FunctionKeysChangeAndStoreTheirSettings)
     EXPECT_EQ(planet_pace, 100);
 }
 
+// A held key repeats its action: F2 held cycles the scale mode on.
+TEST_F(WindowEvents, KeyRepeatsAreActedOn)
+{
+    const char* modes[] = {"nearest", "linear", "sharp", "nearest"};
+    for (const char* mode : modes) {
+        SDL_Event event = {};
+        event.type = SDL_EVENT_KEY_DOWN;
+        event.key.key = SDLK_F2;
+        event.key.down = true;
+        event.key.repeat = mode != modes[0];
+        window_handle_event(event);
+        EXPECT_STREQ(window_state.scale_mode, mode);
+    }
+    EXPECT_NE(settings_text().find("scale=nearest\n"), std::string::npos);
+}
+
 TEST_F(WindowEvents, PlanetPaceShowsInTheTitle)
 {
     key(SDL_EVENT_KEY_DOWN, SDLK_F4);
