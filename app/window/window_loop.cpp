@@ -84,6 +84,7 @@ void measure_queue(int queued)
 void audio_hand_off()
 {
     SDL_AudioStream* stream = window_state.audio;
+    int trim_bytes = 0;
     for (bool first = true;; first = false) {
         int frames = machine_audio_pull(audio_batch, AUDIO_BATCH_FRAMES);
         if (frames <= 0)
@@ -91,11 +92,17 @@ void audio_hand_off()
         if (!stream)
             continue;
         int queued = SDL_GetAudioStreamQueued(stream);
-        if (first)
+        if (first) {
             measure_queue(queued);
+            trim_bytes = audio_latency_trim(window_state.audio_latency, queued, SDL_GetTicksNS());
+        }
+        int bytes = frames * AUDIO_FRAME_BYTES;
+        int left_out = trim_bytes < bytes ? trim_bytes : bytes;
+        trim_bytes -= left_out;
         // Fast-forward and rewind drop their sound, so none is late afterwards.
-        if (queued <= AUDIO_QUEUED_MAX && !play_tools_quiet())
-            SDL_PutAudioStreamData(stream, audio_batch, frames * AUDIO_FRAME_BYTES);
+        if (bytes > left_out && queued <= AUDIO_QUEUED_MAX && !play_tools_quiet())
+            SDL_PutAudioStreamData(stream, reinterpret_cast<const char*>(audio_batch) + left_out,
+                                   bytes - left_out);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/machine_interface.h"
+#include "app/window/audio_latency.h"
 
 struct RunOptions;
 
@@ -20,6 +21,7 @@ struct WindowState {
     int sharp_factor = 0;                 // k and M of the sharp texture
     int sharp_aspect_height = 0;
     SDL_AudioStream* audio = nullptr; // null: no sound
+    AudioLatency audio_latency;
     SDL_Gamepad* gamepads[GAMEPAD_SLOTS] = {};
 
     char scale_mode[SCALE_MODE_MAX + 1] = "sharp"; // "sharp", "nearest" or "linear"
