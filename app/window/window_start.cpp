@@ -34,6 +34,9 @@ struct DialogAnswer {
 };
 DialogAnswer dialog_answer;
 
+// Why SDL's sound could not start, or empty.
+char audio_init_error[256] = "";
+
 void find_data_folder(char* folder, size_t capacity)
 {
     char* pref = SDL_GetPrefPath("Vantrel", "Vantrel");
@@ -179,6 +182,10 @@ int choose_disc(RunOptions& options)
 
 void open_audio()
 {
+    if (audio_init_error[0]) {
+        std::fprintf(stderr, "no audio: %s\n", audio_init_error);
+        return;
+    }
     const SDL_AudioSpec spec = {SDL_AUDIO_S16LE, 2, AUDIO_FRAMES_PER_SECOND};
     window_state.audio =
         SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, nullptr, nullptr);
@@ -211,10 +218,14 @@ const HostFrontEnd sdl_front_end = {find_data_folder, window_open, window_run};
 int window_open(RunOptions& options)
 {
     bool fullscreen = decide_fullscreen(options);
-    if (!SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) {
+    if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) {
         std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
         return 1;
     }
+    // A host without any sound system still plays, silently: its failure is
+    // reported when the sound would start.
+    if (!SDL_InitSubSystem(SDL_INIT_AUDIO))
+        std::snprintf(audio_init_error, sizeof audio_init_error, "%s", SDL_GetError());
     SDL_SetHint(SDL_HINT_APP_NAME, "Vantrel");
     if (!window_create(options)) {
         std::fprintf(stderr, "SDL window: %s\n", SDL_GetError());

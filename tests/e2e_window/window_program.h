@@ -67,14 +67,15 @@ class WindowProgram : public ProgramTest {
     std::string err() const { return read_file_text(dir / "err.txt"); }
 
     // Starts build/vantrel with `arguments` and `environment` added to the
-    // test's (display, data folder, dummy audio).
+    // test's (display, data folder, dummy audio), which it may override.
     void start(const std::vector<std::string>& arguments, std::vector<std::string> environment = {})
     {
         // The windows of an earlier run are gone first, so none is taken for this run's.
         EXPECT_TRUE(x->wait_until([&] { return x->window_count() == 0; })) << "windows left over";
         std::vector<std::string> argv = {std::string(VANTREL_BINARY_DIR) + "/vantrel"};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        environment.insert(environment.end(),
+        // The test's own variables come last, so that they can change these.
+        environment.insert(environment.begin(),
                            {"DISPLAY=" + display->name(), "XDG_DATA_HOME=" + (dir / "data").string(),
                             "XDG_RUNTIME_DIR=" + dir.string(), "HOME=" + dir.string(),
                             "SDL_AUDIO_DRIVER=dummy", "SDL_VIDEO_DRIVER=x11", WINDOW_SANITIZER_OPTIONS});

@@ -281,6 +281,38 @@ TEST_F(WindowKeys, KeysMoveThePointerAndPressItsButtons)
     quit();
 }
 
+// Without a display the program cannot start; without a sound system it
+// plays on, silently.
+TEST_F(WindowProgram, SdlFailuresAreReported)
+{
+    write_settings(HELP_SEEN);
+    struct Case {
+        const char* variable;
+        int exit_code;
+        const char* message;
+    } cases[] = {{"DISPLAY=", 1, "SDL_Init: "}, {"SDL_AUDIO_DRIVER=none-such", 0, "no audio: "}};
+    for (const Case& c : cases) {
+        start({disc("input.cue"), "--boot", "ptr_watch"},
+              {c.variable, "VT_WINDOW_SHOT=" + (dir / "shot.bmp").string(), "VT_WINDOW_SHOT_AT=0.2"});
+        EXPECT_EQ(player->wait_for_exit(), c.exit_code) << c.variable << ": " << err();
+        EXPECT_EQ(err().rfind(c.message, 0), 0u) << c.variable << ": " << err();
+    }
+    EXPECT_NE(err().find("window shot: "), std::string::npos) << err();
+}
+
+// When the game has ended the window stays open with the last picture.
+TEST_F(WindowProgram, EmulationStoppedKeepsTheWindowOpen)
+{
+    write_settings(HELP_SEEN);
+    start({disc("kernel.cue"), "--boot", "k_boot"});
+    Window window = main_window();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(wait_for_err("emulation stopped (0)\n")) << err();
+    EXPECT_TRUE(player->running());
+    xdotool("key ctrl+q");
+    EXPECT_EQ(player->wait_for_exit(), 0) << err();
+}
+
 // With no disc named, the remembered one opens.
 TEST_F(WindowProgram, RememberedDiscOpensWithoutAnArgument)
 {
