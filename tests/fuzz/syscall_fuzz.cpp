@@ -1,6 +1,6 @@
 // libFuzzer target: a hostile game. Every input boots a small machine from the
 // fuzz disc (a spinning boot process and a few modules and files to fork, load
-// and open; on a quarter of the inputs the demo's picture and music run beside
+// and open; on an eighth of the inputs the demo's picture and music run beside
 // it) and then plays a script of steps: system calls with random function
 // codes and registers, writes into guest memory, time passing, and a switch to
 // another process. Pointers are drawn towards the edges that matter: the end
@@ -44,6 +44,7 @@
 #include "machine/cpu_binding.h"
 #include "machine/log.h"
 #include "machine/memory.h"
+#include "machine/state_file.h"
 #include "video/display_tables.h"
 #include "video/render.h"
 
@@ -55,13 +56,16 @@ constexpr uint32_t TRAP_ADDRESS = 0xA80000;    // between the colour banks: no r
 constexpr uint32_t SCRATCH_ADDRESS = 0x009000; // below every allocator region
 constexpr uint16_t TRAP0 = 0x4E40;
 constexpr int MAX_STEPS = 64;
+constexpr uint64_t COMPOSED_FIELDS_MAX = 2; // fields advanced before composition stops
 constexpr uint64_t MAX_ADVANCE_FIELDS = 6;  // emulated time per input, so inputs stay fast
 constexpr uint64_t FUZZ_CLOCK_HZ = 1000000; // --cpu-mhz 1
 constexpr size_t RAM_PAGE_BYTES = 4096;
 constexpr size_t RAM_MAPPING_BYTES = MEM_SIZE + RAM_PAGE_BYTES; // the spare bytes past the end included
 constexpr size_t RAM_PAGES_CLEARED_MAX = 512;                   // 2 MiB
 constexpr int POOL_SIZE = 16;
-constexpr int BOOT_PATH_COUNT = 9; // the terminals and the six paths the boot process opens
+constexpr int BUSY_SETUP_FIELDS_MAX = 500; // fields the demo's picture may take to reach the display
+constexpr int BUSY_FIELDS_SHOWN = 5;       // fields run once it is there
+constexpr int BOOT_PATH_COUNT = 9;         // the terminals and the six paths the boot process opens
 
 // Function codes the system serves, so that most calls reach a service; the
 // I/O, event, alarm, fork and memory calls come twice.
@@ -138,7 +142,8 @@ struct FuzzHost {
     std::string nvram;                          // work/nvram
     std::set<std::string> working_folder_names; // of the program's working folder
     uint8_t* ram = nullptr;
-    FILE* trace_stream = nullptr; // /dev/null: every line is formatted, then dropped
+    std::vector<uint8_t> busy_state; // the machine with the demo's picture and music running
+    FILE* trace_stream = nullptr;    // /dev/null: every line is formatted, then dropped
 };
 FuzzHost host;
 
@@ -225,12 +230,12 @@ void set_host_options(uint8_t options)
     video_options.compose_from_field = (options & 6) == 0 ? 0 : INT32_MAX;
 }
 
-// A quarter of the inputs run on a busy machine: the demo's picture and music
+// An eighth of the inputs run on a busy machine: the demo's picture and music
 // run beside the hostile process (display programs, planes, a CD play, a
 // soundmap) and make their own calls while time passes.
 bool busy_machine(uint8_t options)
 {
-    return (options & 0x18) == 0x18;
+    return (options & 0x38) == 0x38;
 }
 
 bool boot_machine()
@@ -399,6 +404,9 @@ bool advance(uint64_t cycles)
 {
     if (run.advanced_fields >= MAX_ADVANCE_FIELDS)
         return false;
+    // Composing a field costs as much as the rest of the input: a few suffice.
+    if (run.advanced_fields >= COMPOSED_FIELDS_MAX)
+        video_options.compose_from_field = INT32_MAX;
     run.advanced_fields += 1 + cycles / field_period_cycles();
     int status = run_until(cycle_count() + cycles);
     current_process = nullptr;
@@ -515,6 +523,27 @@ void fork_busy_children(ProcessDescriptor& boot)
         if (m68k_get_reg(M68K_REG_SR) & 1)
             finding("the boot process cannot fork the demo's picture and music");
     }
+}
+
+// The busy machine, booted once: the boot process forks the demo's picture
+// and music, and time passes until the picture is on the display and the
+// music plays. That takes millions of cycles, too many to repeat for every
+// input, which restores this state instead.
+void prepare_busy_state()
+{
+    if (!boot_machine())
+        finding("the fuzz disc does not boot");
+    fork_busy_children(process_table[0]);
+    int fields_after_display = 0;
+    for (int field = 0; field < BUSY_SETUP_FIELDS_MAX && fields_after_display < BUSY_FIELDS_SHOWN; ++field) {
+        run_until(cycle_count() + field_period_cycles());
+        if (exec_fct[0] >= 0 || exec_fct[1] >= 0)
+            ++fields_after_display;
+    }
+    current_process = nullptr;
+    if (fields_after_display == 0)
+        finding("the demo's picture never reaches the display");
+    host.busy_state = state_capture();
 }
 
 void step_poke_bytes(FuzzedDataProvider& in)
@@ -682,6 +711,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
         std::fprintf(stderr, "syscall fuzzer: cannot open the fuzz disc %s\n", built.c_str());
         std::abort();
     }
+    prepare_busy_state();
     (void)argc;
     return 0;
 }
@@ -694,12 +724,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     set_host_options(options);
     if (!boot_machine())
         finding("the fuzz disc does not boot");
+    if (busy_machine(options))
+        state_restore_own(host.busy_state);
     run.caller = process_table;
     run.active = true;
     if (setjmp(run.stopped) == 0) {
         open_boot_paths(*run.caller);
-        if (busy_machine(options))
-            fork_busy_children(*run.caller);
         play_script(in);
     }
     run.active = false;
