@@ -141,9 +141,10 @@ struct FuzzHost {
     std::string work;                           // holds only the NVRAM folder
     std::string nvram;                          // work/nvram
     std::set<std::string> working_folder_names; // of the program's working folder
-    uint8_t* ram = nullptr;
-    std::vector<uint8_t> busy_state; // the machine with the demo's picture and music running
-    FILE* trace_stream = nullptr;    // /dev/null: every line is formatted, then dropped
+    uint8_t* ram = nullptr;                     // the RAM of most inputs
+    uint8_t* busy_ram = nullptr;                // the RAM of the busy machine's inputs
+    std::vector<uint8_t> busy_state;            // the machine with the demo's picture and music running
+    FILE* trace_stream = nullptr;               // /dev/null: every line is formatted, then dropped
 };
 FuzzHost host;
 
@@ -238,9 +239,27 @@ bool busy_machine(uint8_t options)
     return (options & 0x38) == 0x38;
 }
 
-bool boot_machine()
+// The busy machine's RAM is a block of its own: a restore rewrites all of it,
+// and kept mapped it costs no page faults; the other inputs' RAM stays sparse.
+void use_busy_ram()
 {
-    clear_ram();
+    if (!host.busy_ram) {
+        void* mapped =
+            mmap(nullptr, RAM_MAPPING_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            finding("cannot map the busy machine's RAM");
+        host.busy_ram = static_cast<uint8_t*>(mapped);
+    }
+    mem_ram = host.busy_ram;
+}
+
+// A fresh machine: booted from the fuzz disc, or the busy machine restored.
+bool boot_machine(bool busy)
+{
+    if (busy)
+        use_busy_ram();
+    else
+        clear_ram();
     log_set_stream(host.trace_stream);
     mem_write_watch = WriteWatch{};
     mem_alloc_init();
@@ -261,6 +280,10 @@ bool boot_machine()
     audio_reset();
     soundmap_reset();
     next_pid = 1;
+    if (busy) {
+        state_restore_own(host.busy_state);
+        return true;
+    }
     return boot_process("k_spin");
 }
 
@@ -531,7 +554,7 @@ void fork_busy_children(ProcessDescriptor& boot)
 // input, which restores this state instead.
 void prepare_busy_state()
 {
-    if (!boot_machine())
+    if (!boot_machine(false))
         finding("the fuzz disc does not boot");
     fork_busy_children(process_table[0]);
     int fields_after_display = 0;
@@ -722,10 +745,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     run = FuzzRun{};
     uint8_t options = in.ConsumeIntegral<uint8_t>();
     set_host_options(options);
-    if (!boot_machine())
+    if (!boot_machine(busy_machine(options)))
         finding("the fuzz disc does not boot");
-    if (busy_machine(options))
-        state_restore_own(host.busy_state);
     run.caller = process_table;
     run.active = true;
     if (setjmp(run.stopped) == 0) {
