@@ -6,7 +6,6 @@
 | ends at that first end of record with status 0x0101. Exits with status 0.
 
         .include "os9.inc"
-        .include "services/services.inc"
         .include "audio.inc"
 
         .text
@@ -30,28 +29,13 @@ entry:
         move.w  #0x41,PCL_A+PCL_SIGNAL(%a6)
         move.l  %d0,PCL_A+PCL_SIZE(%a6)         | one sector, counted only
 
-        move.l  %d7,%d0
-        bsr     start_play
-        lea     t_started(%pc),%a0
-        bsr     write_result
-        move.l  #200,%d0
-        bsr     wait_play_end
-
-        lea     t_status(%pc),%a0
-        lea     PCB+PCB_STATUS(%a6),%a1
-        bsr     write_word_at
-        lea     t_control(%pc),%a0
-        lea     PCL_A+PCL_CONTROL(%a6),%a1
-        bsr     write_byte_at
-        lea     t_bytes(%pc),%a0                | the last filling only
-        lea     PCL_A+PCL_BYTES(%a6),%a1
-        bsr     write_long_at
+        play_to_end t_started, t_status
+        report_byte t_control, PCL_A+PCL_CONTROL(%a6)
+        report_long t_bytes, PCL_A+PCL_BYTES(%a6)  | the last filling only
         bsr     write_signal_log
         moveq   #0,%d1
         os9     F_EXIT
 
-        .include "kernel/print.inc"
-        .include "services/services_calls.inc"
         .include "audio_calls.inc"
 
 n_chain:        .asciz  "chain.rtf"

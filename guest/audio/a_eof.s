@@ -5,7 +5,6 @@
 | status 0.
 
         .include "os9.inc"
-        .include "services/services.inc"
         .include "audio.inc"
 
         .text
@@ -32,27 +31,12 @@ entry:
         moveq   #2,%d0
         move.l  %d0,PCL_A+PCL_SIZE(%a6)
 
-        move.l  %d7,%d0
-        bsr     start_play
-        lea     t_started(%pc),%a0
-        bsr     write_result
-        move.l  #200,%d0
-        bsr     wait_play_end
-
-        lea     t_status(%pc),%a0
-        lea     PCB+PCB_STATUS(%a6),%a1
-        bsr     write_word_at
-        lea     t_bytes(%pc),%a0
-        lea     PCL_A+PCL_BYTES(%a6),%a1
-        bsr     write_long_at
-        lea     t_first_bytes(%pc),%a0
-        lea     BUFFER_A(%a6),%a1
-        bsr     write_long_at
+        play_to_end t_started, t_status
+        report_long t_bytes, PCL_A+PCL_BYTES(%a6)
+        report_long t_first_bytes, BUFFER_A(%a6)
         moveq   #0,%d1
         os9     F_EXIT
 
-        .include "kernel/print.inc"
-        .include "services/services_calls.inc"
         .include "audio_calls.inc"
 
 n_tail:         .asciz  "tail.rtf"

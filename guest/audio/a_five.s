@@ -5,7 +5,6 @@
 | aborting that one ends it with status 0x0100. Exits with status 0.
 
         .include "os9.inc"
-        .include "services/services.inc"
         .include "audio.inc"
 
         .text
@@ -13,10 +12,7 @@
 
 entry:
         moveq   #3,%d6
-1:      lea     n_player(%pc),%a0
-        lea     no_params(%pc),%a1
-        moveq   #1,%d2
-        bsr     fork_child
+1:      fork    n_player
         dbra    %d6,1b
         moveq   #5,%d0                          | the children start their plays
         os9     F_SLEEP
@@ -45,14 +41,10 @@ entry:
         move.l  %d7,%d0
         move.w  #SS_ABORT,%d1
         os9     I_SETSTT
-        lea     t_status(%pc),%a0
-        lea     PCB+PCB_STATUS(%a6),%a1
-        bsr     write_word_at
+        report_word t_status, PCB+PCB_STATUS(%a6)
         moveq   #0,%d1
         os9     F_EXIT
 
-        .include "kernel/print.inc"
-        .include "services/services_calls.inc"
         .include "audio_calls.inc"
 
 n_player:       .asciz  "a_player"

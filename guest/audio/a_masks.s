@@ -8,7 +8,6 @@
 | routed. Exits with status 0.
 
         .include "os9.inc"
-        .include "services/services.inc"
         .include "audio.inc"
 
         .text
@@ -43,29 +42,19 @@ entry:
         os9     F_SLEEP
         btst    #0,PCL_A+PCL_CONTROL(%a6)
         beq.s   1b
-        lea     t_audio_bytes(%pc),%a0          | stored, not played, so far
-        lea     PCL_B+PCL_BYTES(%a6),%a1
-        bsr     write_long_at
+        report_long t_audio_bytes, PCL_B+PCL_BYTES(%a6)  | stored, not played, so far
         | One write for both masks, so that the play never sees one without
         | the other: the low word of chan (offset 10) and achan (offset 12).
         move.l  #0x00020002,PCB+PCB_CHAN+2(%a6) | route and play channel 1 only
         move.l  #200,%d0
         bsr     wait_play_end
 
-        lea     t_status(%pc),%a0
-        lea     PCB+PCB_STATUS(%a6),%a1
-        bsr     write_word_at
-        lea     t_audio_bytes(%pc),%a0          | every audio sector: 2304 bytes each
-        lea     PCL_B+PCL_BYTES(%a6),%a1
-        bsr     write_long_at
-        lea     t_data_bytes(%pc),%a0           | A alone: two data sectors
-        lea     PCL_A+PCL_BYTES(%a6),%a1
-        bsr     write_long_at
+        report_word t_status, PCB+PCB_STATUS(%a6)
+        report_long t_audio_bytes, PCL_B+PCL_BYTES(%a6)  | every audio sector: 2304 bytes each
+        report_long t_data_bytes, PCL_A+PCL_BYTES(%a6)  | A alone: two data sectors
         moveq   #0,%d1
         os9     F_EXIT
 
-        .include "kernel/print.inc"
-        .include "services/services_calls.inc"
         .include "audio_calls.inc"
 
 n_masks:        .asciz  "masks.rtf"

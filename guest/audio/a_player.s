@@ -3,7 +3,6 @@
 | ends its play. Exits with status 0.
 
         .include "os9.inc"
-        .include "services/services.inc"
         .include "audio.inc"
 
         .text
@@ -21,8 +20,6 @@ entry:
         moveq   #0,%d1
         os9     F_EXIT
 
-        .include "kernel/print.inc"
-        .include "services/services_calls.inc"
         .include "audio_calls.inc"
 
 n_long:         .asciz  "long.rtf"

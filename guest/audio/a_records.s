@@ -8,7 +8,6 @@
 | reported. Exits with status 0.
 
         .include "os9.inc"
-        .include "services/services.inc"
         .include "audio.inc"
 
         .set    PCB_SIGNAL_CODE, 0x20
@@ -51,49 +50,28 @@ entry:
         move.l  %d0,PCL_C+PCL_SIZE(%a6)
         move.b  #0xFF,PCL_C+PCL_CONTROL(%a6)    | cleared when the play starts filling it
 
-        move.l  %d7,%d0
-        bsr     start_play
-        lea     t_started(%pc),%a0
-        bsr     write_result
-        move.l  #200,%d0
-        bsr     wait_play_end
-
-        lea     t_status(%pc),%a0
-        lea     PCB+PCB_STATUS(%a6),%a1
-        bsr     write_word_at
-        lea     t_records(%pc),%a0
-        lea     PCB+PCB_RECORDS(%a6),%a1
-        bsr     write_long_at
+        play_to_end t_started, t_status
+        report_long t_records, PCB+PCB_RECORDS(%a6)
         lea     PCL_A(%a6),%a2
         bsr     report_pcl
         lea     PCL_B(%a6),%a2
         bsr     report_pcl
         lea     PCL_C(%a6),%a2
         bsr     report_pcl
-        lea     t_table(%pc),%a0                | C's next: 0
-        lea     DATA_TABLE(%a6),%a1
-        bsr     write_long_at
-        lea     t_first_bytes(%pc),%a0          | the start of the file's second sector
-        lea     BUFFER_A+2324(%a6),%a1
-        bsr     write_long_at
+        report_long t_table, DATA_TABLE(%a6)    | C's next: 0
+        report_long t_first_bytes, BUFFER_A+2324(%a6)  | the start of the file's second sector
         bsr     write_signal_log
         moveq   #0,%d1
         os9     F_EXIT
 
 | Writes the control byte, the submode and the byte count of the PCL at A2.
 report_pcl:
-        lea     t_control(%pc),%a0
-        lea     PCL_CONTROL(%a2),%a1
-        bsr     write_byte_at
-        lea     t_submode(%pc),%a0
-        lea     PCL_SUBMODE(%a2),%a1
-        bsr     write_byte_at
+        report_byte t_control, PCL_CONTROL(%a2)
+        report_byte t_submode, PCL_SUBMODE(%a2)
         lea     t_bytes(%pc),%a0
         lea     PCL_BYTES(%a2),%a1
         bra     write_long_at
 
-        .include "kernel/print.inc"
-        .include "services/services_calls.inc"
         .include "audio_calls.inc"
 
 n_records:      .asciz  "records.rtf"

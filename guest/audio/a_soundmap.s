@@ -6,7 +6,6 @@
 | a ninth soundmap fails with 207. Exits with status 0.
 
         .include "os9.inc"
-        .include "services/services.inc"
         .include "audio.inc"
 
         .text
@@ -26,9 +25,7 @@ entry:
         bsr     write_value
         moveq   #1,%d3
         bsr     descriptor_of
-        lea     t_d4(%pc),%a0
-        lea     SMD_D4(%a4),%a1
-        bsr     write_word_at
+        report_word t_d4, SMD_D4(%a4)
         cmpa.l  SMD_BUFFER(%a4),%a3
         seq     %d0
         andi.l  #1,%d0
@@ -169,8 +166,6 @@ write_flags:
         lea     t_flags(%pc),%a0
         bra     write_value
 
-        .include "kernel/print.inc"
-        .include "services/services_calls.inc"
         .include "audio_calls.inc"
 
 n_audio:        .asciz  "/audio"

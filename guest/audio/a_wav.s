@@ -6,7 +6,6 @@
 | ten seconds, longer than the tests run it.
 
         .include "os9.inc"
-        .include "services/services.inc"
         .include "audio.inc"
 
         .set    RIGHT_MUTED, 0x00808080         | LL 0 dB; LR, RR and RL muted
@@ -77,8 +76,6 @@ wait_field:
         blt.s   wait_field
         rts
 
-        .include "kernel/print.inc"
-        .include "services/services_calls.inc"
         .include "audio_calls.inc"
 
 n_line:         .asciz  "line_event"

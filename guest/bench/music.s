@@ -4,19 +4,12 @@
 | time. The play's end signal only wakes the field wait.
 
         .include "os9.inc"
+        .include "audio/audio_device.inc"
 
-        .set    SS_PLAY, 0x2D                   | I$SetStt on a disc file: A0 = PCB
-        .set    EV_LINK, 0
-        .set    EV_WAIT, 4
-        .set    PLAY_ENDED, 0x0100
         .set    PLAY_ENDED_SIGNAL, 0x60
         .set    MUSIC_CHANNEL_BIT, 1            | the music is on channel 0
 
         .set    PCB, -0x8000                    | the play control block, 0x20 bytes
-        .set    PCB_STATUS, 0
-        .set    PCB_SIGNAL, 2
-        .set    PCB_CHAN, 8
-        .set    PCB_ACHAN, 12
 
         .text
         module_header entry
@@ -51,21 +44,8 @@ done:
 
 | Starts the music from the beginning of its file with a cleared PCB.
 start_music:
-        lea     PCB(%a6),%a0
-        moveq   #0x20/4-1,%d0
-1:      clr.l   (%a0)+
-        dbra    %d0,1b
-        move.w  #PLAY_ENDED_SIGNAL,PCB+PCB_SIGNAL(%a6)
-        moveq   #MUSIC_CHANNEL_BIT,%d0
-        move.l  %d0,PCB+PCB_CHAN(%a6)
-        move.w  %d0,PCB+PCB_ACHAN(%a6)
-        move.l  %d7,%d0
-        moveq   #0,%d1
-        os9     I_SEEK
-        move.l  %d7,%d0
-        lea     PCB(%a6),%a0
-        move.w  #SS_PLAY,%d1
-        os9     I_SETSTT
+        sound_pcb PLAY_ENDED_SIGNAL, MUSIC_CHANNEL_BIT
+        play_from_start
         rts
 
 ignore_signal:

@@ -14,27 +14,12 @@ entry:
         lea     greeting(%pc),%a0
         bsr     write_text
 
-        lea     picture_name(%pc),%a0           | fork demo_picture, no parameters
-        lea     no_params(%pc),%a1
-        moveq   #1,%d2
-        bsr     fork_child
-        lea     music_name(%pc),%a0             | fork demo_music, no parameters
-        lea     no_params(%pc),%a1
-        moveq   #1,%d2
-        bsr     fork_child
+        fork    picture_name
+        fork    music_name
 
-        lea     clock_name(%pc),%a0             | fork demo_clock "4"
-        lea     clock_params(%pc),%a1
-        moveq   #2,%d2
-        bsr     fork_child
-        lea     reader_name(%pc),%a0            | fork demo_reader, no parameters
-        lea     no_params(%pc),%a1
-        moveq   #1,%d2
-        bsr     fork_child
-        lea     saver_name(%pc),%a0             | fork demo_saver, no parameters
-        lea     no_params(%pc),%a1
-        moveq   #1,%d2
-        bsr     fork_child
+        fork    clock_name, clock_params, 2     | the parameter "4"
+        fork    reader_name
+        fork    saver_name
 
         moveq   #5,%d7                          | collect the five children
 collect:

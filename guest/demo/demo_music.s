@@ -8,17 +8,7 @@
 | exits with status 0.
 
         .include "os9.inc"
-
-        .set    SS_PLAY, 0x2D                   | I$SetStt on a disc file: A0 = PCB
-        .set    SS_ABORT, 0x31
-        .set    SS_SOUNDMAP, 0x3B               | I$SetStt / I$GetStt on /audio, D2 = sub-code
-        .set    SS_ATTENUATION, 0x3D            | I$SetStt on /audio, D3 = LL LR RR RL
-        .set    SM_CREATE, 0
-        .set    SM_PLAY, 1
-        .set    SM_STOP, 2
-        .set    SM_DESCRIPTOR, 0
-        .set    EV_LINK, 0
-        .set    EV_WAIT, 4
+        .include "audio/audio_device.inc"
 
         .set    BEAT_FIELDS, 100                | the picture's beat: every two seconds
         .set    FADE_FIELD, 450                 | the fade-out begins
@@ -26,12 +16,6 @@
         .set    FADE_STEP, 2                    | attenuation units (0.5 dB) per field
         .set    MUTED, 0x80                     | an attenuation byte that silences
         .set    PLAY_ENDED_SIGNAL, 0x60
-
-        .set    PCB_STATUS, 0                   | word: 0x0100 once the play has ended
-        .set    PCB_SIGNAL, 2                   | word
-        .set    PCB_CHAN, 8                     | long: channels routed
-        .set    PCB_ACHAN, 12                   | word: channels played as audio
-        .set    PLAY_ENDED, 0x0100
         .set    MUSIC_CHANNEL_BIT, 1            | the music is on channel 0
 
         | The data area (offsets from A6, 0x8000 past its start).
@@ -44,14 +28,7 @@
 entry:
         lea     ignore_signal(%pc),%a0          | the play's end wakes the event wait
         os9     F_ICPT
-        lea     PCB(%a6),%a0
-        moveq   #0x20/4-1,%d0
-1:      clr.l   (%a0)+
-        dbra    %d0,1b
-        move.w  #PLAY_ENDED_SIGNAL,PCB+PCB_SIGNAL(%a6)
-        moveq   #MUSIC_CHANNEL_BIT,%d0
-        move.l  %d0,PCB+PCB_CHAN(%a6)
-        move.w  %d0,PCB+PCB_ACHAN(%a6)
+        sound_pcb PLAY_ENDED_SIGNAL, MUSIC_CHANNEL_BIT
         clr.l   FIELD_SEEN(%a6)
 
         lea     n_music(%pc),%a0
@@ -115,13 +92,7 @@ done:
 
 | Starts the music from the beginning of its file.
 start_music:
-        move.l  %d7,%d0
-        moveq   #0,%d1
-        os9     I_SEEK
-        move.l  %d7,%d0
-        lea     PCB(%a6),%a0
-        move.w  #SS_PLAY,%d1
-        os9     I_SETSTT
+        play_from_start
         rts
 
 | D2 = the number of the current field: two ticks each.
@@ -154,7 +125,7 @@ create_chime:
         lea     n_chime(%pc),%a0
         bsr     open_file
         move.l  %d0,%d3
-        moveq   #2,%d1                          | I$GetStt: the file's size
+        moveq   #SS_SIZE,%d1
         os9     I_GETSTT
         move.l  %d2,%d4
         move.l  %d2,%d0
@@ -185,10 +156,10 @@ create_chime:
         move.l  %d4,%d3
         os9     I_GETSTT
         bcs     done
-        clr.w   2(%a0)                          | first group
+        clr.w   SMD_FIRST(%a0)
         subq.w  #1,%d5
-        move.w  %d5,4(%a0)                      | last group
-        move.w  #1,6(%a0)                       | played once
+        move.w  %d5,SMD_LAST(%a0)
+        move.w  #1,SMD_LOOPS(%a0)               | played once
         rts
 
 | Plays the chime; nobody waits for it to end.

@@ -130,10 +130,7 @@ entry:
         bsr     create_fct
         move.l  %d0,FCT_B(%a6)
 
-        move.l  FCT_A(%a6),%d3
-        move.l  FCT_B(%a6),%d4
-        moveq   #DC_EXECUTE,%d2
-        bsr     dc
+        execute_fcts
 
         lea     arrow(%pc),%a0                  | the cursor: a yellow arrow
         moveq   #CURSOR_PATTERN,%d2

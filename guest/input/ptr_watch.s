@@ -5,7 +5,6 @@
 
         .include "os9.inc"
 
-        .set    SS_POINTER, 0x59
         .set    READ_POINTER, 0
 
         .text

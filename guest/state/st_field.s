@@ -10,7 +10,6 @@
         .set    PTR_PATH, SCRATCH + 0x00
         .set    LAST_POSITION, SCRATCH + 0x04   | D1 of the last report
         .set    LAST_BUTTONS, SCRATCH + 0x08    | D0.w of the last report
-        .set    SS_POINTER, 0x59
 
         .text
         module_header entry

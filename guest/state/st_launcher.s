@@ -8,22 +8,10 @@
         module_header entry
 
 entry:
-        lea     n_alarm(%pc),%a0
-        lea     no_params(%pc),%a1
-        moveq   #1,%d2
-        bsr     fork_child
-        lea     n_field(%pc),%a0
-        lea     no_params(%pc),%a1
-        moveq   #1,%d2
-        bsr     fork_child
-        lea     n_saver(%pc),%a0
-        lea     no_params(%pc),%a1
-        moveq   #1,%d2
-        bsr     fork_child
-        lea     n_screen(%pc),%a0
-        lea     no_params(%pc),%a1
-        moveq   #1,%d2
-        bsr     fork_child
+        fork    n_alarm
+        fork    n_field
+        fork    n_saver
+        fork    n_screen
 1:      os9     F_WAIT
         bcc.s   1b
         os9     F_EXIT

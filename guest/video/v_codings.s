@@ -30,11 +30,7 @@
         module_header entry
 
 entry:
-        bsr     video_open
-        bsr     load_pictures
-        bsr     new_images
-        lea     rows(%pc),%a3
-        bsr     fill_rows
+        prepare_images
         moveq   #BAND_LINES,%d0                 | the DYUV bands' start values
         move.l  #8*BAND_LINES,%d1
         moveq   #3,%d2
@@ -46,8 +42,7 @@ entry:
         movea.l PICTURES+4*P_START_B(%a6),%a1
         bsr     fill_column
 
-        move.l  PICTURES+4*P_PALETTE(%a6),LOADS_A(%a6)
-        move.l  #PALETTE_LOADS,LOADS_A_COUNT(%a6)
+        loads_a P_PALETTE, PALETTE_LOADS
         show_for_ten_fields
 
 | Channel A's FCT after the palette: full weight, black backdrop, no region

@@ -20,11 +20,7 @@
         module_header entry
 
 entry:
-        bsr     video_open
-        bsr     load_pictures
-        bsr     new_images
-        lea     rows(%pc),%a3
-        bsr     fill_rows
+        prepare_images
 
         move.l  #BACK_ROW,%d0                   | plane A's start values, lines 60-189
         moveq   #0,%d1

@@ -19,8 +19,6 @@
         .include "os9.inc"
         .include "video.inc"
 
-        .set    LANDSCAPE_LOADS, 130            | 128 loads and 2 bank selects
-        .set    RINGS_LOADS, 130
         .set    RINGS_ROW, 110
         .set    WHITE_LOAD, 129                 | channel B's load of entry 255
         .set    POSITIONS, 3
@@ -31,16 +29,10 @@
         module_header entry
 
 entry:
-        bsr     video_open
-        bsr     load_pictures
-        bsr     new_images
-        lea     rows(%pc),%a3
-        bsr     fill_rows
+        prepare_images
 
-        move.l  PICTURES+4*P_LANDSCAPE_LOADS(%a6),LOADS_A(%a6)
-        move.l  #LANDSCAPE_LOADS,LOADS_A_COUNT(%a6)
-        move.l  PICTURES+4*P_RINGS_LOADS(%a6),LOADS_B(%a6)
-        move.l  #RINGS_LOADS,LOADS_B_COUNT(%a6)
+        loads_a P_LANDSCAPE_LOADS, LANDSCAPE_LOADS
+        loads_b P_RINGS_LOADS, RINGS_LOADS
         lea     fct_a(%pc),%a0                  | channel A's instructions, in memory
         lea     TAIL_A(%a6),%a1
         moveq   #FCT_A_SIZE-1,%d0
@@ -158,21 +150,6 @@ rows:
         at      RINGS_ROW+32, 0, 0, DCI_TCR+TCR_OVERLAY+0x000008
         .word   -1
 
-        .set    P_LANDSCAPE, 0
-        .set    P_LANDSCAPE_LOADS, 1
-        .set    P_RINGS, 2
-        .set    P_RINGS_LOADS, 3
-files:
-        picture n_landscape, 128, LINE_BYTES*ROWS
-        picture n_landscape_loads, 0, LANDSCAPE_LOADS*4
-        picture n_rings, 129, LINE_BYTES*32
-        picture n_rings_loads, 0, RINGS_LOADS*4
-        .word   -1
-
-n_landscape:    .asciz  "landscape_clut7"
-n_landscape_loads: .asciz "landscape_clut7.clut"
-n_rings:        .asciz  "rings_b"
-n_rings_loads:  .asciz  "rings_b.clut"
-        .even
+        landscape_and_rings_files
 
         .include "video_lib.inc"

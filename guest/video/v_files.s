@@ -30,17 +30,11 @@
         module_header entry
 
 entry:
-        bsr     video_open
-        bsr     load_pictures
-        bsr     new_images
-        lea     rows(%pc),%a3
-        bsr     fill_rows
+        prepare_images
         bsr     mosaic_starts
 
-        move.l  PICTURES+4*P_PALETTE(%a6),LOADS_A(%a6)
-        move.l  #PALETTE_LOADS,LOADS_A_COUNT(%a6)
-        move.l  PICTURES+4*P_RL3_LOADS(%a6),LOADS_B(%a6)
-        move.l  #RL3_LOADS,LOADS_B_COUNT(%a6)
+        loads_a P_PALETTE, PALETTE_LOADS
+        loads_b P_RL3_LOADS, RL3_LOADS
         show_for_ten_fields
 
 | Column 2 of every mosaic line: the display start of the strip line it

@@ -19,8 +19,6 @@
         .include "os9.inc"
         .include "video.inc"
 
-        .set    LANDSCAPE_LOADS, 130
-        .set    RINGS_LOADS, 130
         .set    HALT_ROW, 101
         .set    LCT_Y, CELLS + 0x00
         .set    LCT_Z, CELLS + 0x04
@@ -30,11 +28,7 @@
         module_header entry
 
 entry:
-        bsr     video_open
-        bsr     load_pictures
-        bsr     new_images
-        lea     rows(%pc),%a3
-        bsr     fill_rows
+        prepare_images
 
         moveq   #0,%d3                          | channel A's LCT, halted at HALT_ROW
         bsr     create_lct
@@ -109,10 +103,7 @@ entry:
         bsr     fct_with_loads
         move.l  %d0,FCT_B(%a6)
 
-        move.l  FCT_A(%a6),%d3
-        move.l  FCT_B(%a6),%d4
-        moveq   #DC_EXECUTE,%d2
-        bsr     dc
+        execute_fcts
         bsr     field_counting
         moveq   #10,%d0
         bra     finish_after
@@ -137,21 +128,6 @@ rows:
         show    100, 0, 0, P_LANDSCAPE, 0
         .word   -1
 
-        .set    P_LANDSCAPE, 0
-        .set    P_LANDSCAPE_LOADS, 1
-        .set    P_RINGS, 2
-        .set    P_RINGS_LOADS, 3
-files:
-        picture n_landscape, 128, LINE_BYTES*ROWS
-        picture n_landscape_loads, 0, LANDSCAPE_LOADS*4
-        picture n_rings, 129, LINE_BYTES*32
-        picture n_rings_loads, 0, RINGS_LOADS*4
-        .word   -1
-
-n_landscape:    .asciz  "landscape_clut7"
-n_landscape_loads: .asciz "landscape_clut7.clut"
-n_rings:        .asciz  "rings_b"
-n_rings_loads:  .asciz  "rings_b.clut"
-        .even
+        landscape_and_rings_files
 
         .include "video_lib.inc"

@@ -35,14 +35,9 @@
         module_header entry
 
 entry:
-        bsr     video_open
-        bsr     load_pictures
-        bsr     new_images
-        lea     rows(%pc),%a3
-        bsr     fill_rows
+        prepare_images
 
-        move.l  PICTURES+4*P_PALETTE(%a6),LOADS_A(%a6)
-        move.l  #PALETTE_LOADS,LOADS_A_COUNT(%a6)
+        loads_a P_PALETTE, PALETTE_LOADS
         show_for_ten_fields
 
 | Both planes CLUT7; no region list; black backdrop; plane B's colour key is

@@ -38,14 +38,9 @@
         module_header entry
 
 entry:
-        bsr     video_open
-        bsr     load_pictures
-        bsr     new_images
-        lea     rows(%pc),%a3
-        bsr     fill_rows
+        prepare_images
 
-        move.l  PICTURES+4*P_PALETTE(%a6),LOADS_A(%a6)
-        move.l  #PALETTE_LOADS,LOADS_A_COUNT(%a6)
+        loads_a P_PALETTE, PALETTE_LOADS
         show_for_ten_fields
 
 | Plane B in front, full weights, the dark blue backdrop, and the region
