@@ -2,45 +2,21 @@
 #include <map>
 #include <string>
 
-#include "tests/support/run_program.h"
+#include "tests/e2e_state/named_runs.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class HeadlessState : public ProgramTest {
+class HeadlessState : public NamedRuns {
   protected:
     // The player on the state disc with the trace in NAME.txt, shots in
     // NAME_shots and the NVRAM folder NVRAM_nvram (NAME_nvram by default).
     ProgramRun player(const std::string& arguments, const std::string& name, const std::string& nvram = "")
     {
-        fs::create_directories(dir / (name + "_shots"));
-        return run(build("vantrel") + " --headless " + STATE_DISC + " --nvram " +
-                   (nvram.empty() ? name : nvram) + "_nvram --trace " + name + ".txt --shots " + name +
-                   "_shots:25 " + arguments);
+        return named_run(build("discs/state.cue"), name, 25, (nvram.empty() ? name : nvram) + "_nvram",
+                         arguments);
     }
-
-    std::string text(const std::string& name) { return read_file_text(dir / name); }
-
-    std::map<std::string, std::string> shots(const std::string& name)
-    {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : fs::directory_iterator(dir / (name + "_shots")))
-            files[entry.path().filename().string()] = read_file_text(entry.path());
-        return files;
-    }
-
-    static bool ends_with(const std::string& text, const std::string& tail)
-    {
-        return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-    }
-
-    static std::string without_first_line(const std::string& text)
-    {
-        return text.substr(text.find('\n') + 1);
-    }
-
-    const std::string STATE_DISC = build("discs/state.cue");
 };
 
 TEST_F(HeadlessState, ARunContinuedFromAStateEqualsTheWholeRun)
@@ -84,9 +60,7 @@ TEST_F(HeadlessState, TheDemoContinuedFromAStateSoundsAndLooksAsTheWholeRun)
     // play, a chime from a soundmap, a clock, a reader and the NVRAM saver.
     const std::string demo = build("discs/demo.cue");
     auto demo_run = [&](const std::string& arguments, const std::string& name, const std::string& nvram) {
-        fs::create_directories(dir / (name + "_shots"));
-        return run(build("vantrel") + " --headless " + demo + " --nvram " + nvram + " --trace " + name +
-                   ".txt --shots " + name + "_shots:50 --wav " + name + ".wav " + arguments);
+        return named_run(demo, name, 50, nvram, "--wav " + name + ".wav " + arguments);
     };
     ProgramRun whole = demo_run("--seconds 11", "whole", "whole_nvram");
     ProgramRun first = demo_run("--seconds 4.5 --save-state 4.5:demo.vtstate", "first", "part_nvram");

@@ -1,37 +1,21 @@
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 
-#include "tests/support/run_program.h"
-
-namespace fs = std::filesystem;
+#include "tests/e2e_state/named_runs.h"
 
 namespace {
 
-class RecordReplay : public ProgramTest {
+class RecordReplay : public NamedRuns {
   protected:
     // The player on the state disc for 4 s with its trace in NAME.txt, shots
     // in NAME_shots, sound in NAME.wav and NVRAM in NVRAM_nvram (NAME_nvram
     // by default).
     ProgramRun player(const std::string& arguments, const std::string& name, const std::string& nvram = "")
     {
-        fs::create_directories(dir / (name + "_shots"));
-        return run(build("vantrel") + " --headless " + build("discs/state.cue") + " --seconds 4 --nvram " +
-                   (nvram.empty() ? name : nvram) + "_nvram --trace " + name + ".txt --shots " + name +
-                   "_shots:10 --wav " + name + ".wav " + arguments);
-    }
-
-    std::string text(const std::string& name) { return read_file_text(dir / name); }
-
-    std::map<std::string, std::string> shots(const std::string& name)
-    {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : fs::directory_iterator(dir / (name + "_shots")))
-            files[entry.path().filename().string()] = read_file_text(entry.path());
-        return files;
+        return named_run(build("discs/state.cue"), name, 10, (nvram.empty() ? name : nvram) + "_nvram",
+                         "--seconds 4 --wav " + name + ".wav " + arguments);
     }
 
     // The trace without the lines that tell where input came from: the
@@ -79,9 +63,7 @@ TEST_F(RecordReplay, TheDemoReplaysWithTheSameSoundAndPictures)
 {
     const std::string demo = build("discs/demo.cue");
     auto demo_run = [&](const std::string& arguments, const std::string& name) {
-        fs::create_directories(dir / (name + "_shots"));
-        return run(build("vantrel") + " --headless " + demo + " --seconds 6 --nvram " + name +
-                   "_nvram --shots " + name + "_shots:25 --wav " + name + ".wav " + arguments);
+        return named_run(demo, name, 25, name + "_nvram", "--seconds 6 --wav " + name + ".wav " + arguments);
     };
     ProgramRun recorded =
         demo_run("--record demo.vtrec --input 1:b1 --input 2:m:100,-50 --input 3:b2", "recorded");
@@ -108,10 +90,10 @@ TEST_F(RecordReplay, AReplayContinuedFromAStateGoesOnWithTheNextEntry)
     EXPECT_NE(second.err.find("field: pointer buttons 00008002"), std::string::npos) << second.err;
     ASSERT_LT(second.err.size(), whole.err.size());
     EXPECT_EQ(whole.err.substr(whole.err.size() - second.err.size()), second.err);
-    std::string continued = text("second.txt").substr(text("second.txt").find('\n') + 1);
+    std::string continued = without_first_line(text("second.txt"));
     std::string whole_trace = text("whole.txt");
     ASSERT_LT(continued.size(), whole_trace.size());
-    EXPECT_TRUE(whole_trace.compare(whole_trace.size() - continued.size(), continued.size(), continued) == 0);
+    EXPECT_TRUE(ends_with(whole_trace, continued));
 }
 
 TEST_F(RecordReplay, AnEntryInTheMiddleOfAFieldLandsInThatField)

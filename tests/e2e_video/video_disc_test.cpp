@@ -69,41 +69,49 @@ class VideoDisc : public ProgramTest {
     }
 };
 
-// Every coding, in bands: CLUT8, CLUT7 on both planes, CLUT77 in both
-// halves of the colour table, CLUT4 on both planes, RGB555 across the
-// planes, DYUV on both planes.
-TEST_F(VideoDisc, Codings)
+// A still picture: the program sets its display up once and ends after
+// `fields` fields; field 25 must equal the golden picture.
+struct StillPicture {
+    const char* test; // the test's name
+    const char* program;
+    const char* options; // added to the command line
+    int fields;
+    const char* golden;
+};
+
+const StillPicture STILL_PICTURES[] = {
+    // Every coding, in bands: CLUT8, CLUT7 on both planes, CLUT77 in both
+    // halves of the colour table, CLUT4 on both planes, RGB555 across the
+    // planes, DYUV on both planes.
+    {"Codings", "v_codings", "", 30, "codings.png"},
+    // Run-length CLUT7 and CLUT4, the four mosaic factors, and the normal
+    // file types, with the backdrop below.
+    {"FileTypes", "v_files", "", 30, "file_types.png"},
+    // Mixing with three pairs of weights, overlay in both plane orders, a
+    // colour key, one and two region lists, the backdrop.
+    {"MixingOverlayRegionsAndBackdrop", "v_mixing", "", 30, "mixing.png"},
+    // All sixteen transparency codes of a plane, and a mask colour.
+    {"TransparencyCodes", "v_transparency", "", 30, "transparency.png"},
+    // The crossfade fix hides plane A's lines whose display start went back;
+    // with --accurate they show what plane A reads.
+    {"CrossfadeFix", "v_crossfade", "", 29, "crossfade_fixed.png"},
+    {"CrossfadeAccurate", "v_crossfade", "--accurate", 29, "crossfade_accurate.png"},
+};
+
+class StillPictures : public VideoDisc, public ::testing::WithParamInterface<StillPicture> {};
+
+TEST_P(StillPictures, FieldTwentyFiveEqualsTheGolden)
 {
-    ProgramRun result = boot("v_codings", 1, 25);
-    expect_clean_run(result, 30);
-    expect_goldens({{25, "codings.png"}});
+    const StillPicture& picture = GetParam();
+    ProgramRun result = boot(picture.program, 1, 25, picture.options);
+    expect_clean_run(result, picture.fields);
+    expect_goldens({{25, picture.golden}});
 }
 
-// Run-length CLUT7 and CLUT4, the four mosaic factors, and the normal file
-// types, with the backdrop below.
-TEST_F(VideoDisc, FileTypes)
-{
-    ProgramRun result = boot("v_files", 1, 25);
-    expect_clean_run(result, 30);
-    expect_goldens({{25, "file_types.png"}});
-}
-
-// Mixing with three pairs of weights, overlay in both plane orders, a
-// colour key, one and two region lists, the backdrop.
-TEST_F(VideoDisc, MixingOverlayRegionsAndBackdrop)
-{
-    ProgramRun result = boot("v_mixing", 1, 25);
-    expect_clean_run(result, 30);
-    expect_goldens({{25, "mixing.png"}});
-}
-
-// All sixteen transparency codes of a plane, and a mask colour.
-TEST_F(VideoDisc, TransparencyCodes)
-{
-    ProgramRun result = boot("v_transparency", 1, 25);
-    expect_clean_run(result, 30);
-    expect_goldens({{25, "transparency.png"}});
-}
+INSTANTIATE_TEST_SUITE_P(VideoDisc, StillPictures, ::testing::ValuesIn(STILL_PICTURES),
+                         [](const ::testing::TestParamInfo<StillPicture>& param_info) {
+                             return param_info.param.test;
+                         });
 
 // The per-field signal drives a scroll (the display start rewritten in the
 // FCT) and a colour load; the cursor is clipped at the right edge, at the
@@ -124,22 +132,6 @@ TEST_F(VideoDisc, RowLinksHaltsAndEndedPrograms)
     expect_clean_run(result, 22);
     EXPECT_TRUE(traced("        video: create LCT plane 1 size 64 -> id 2\n")) << trace;
     expect_goldens({{20, "links.png"}});
-}
-
-// The crossfade fix hides plane A's lines whose display start went back; with
-// --accurate they show what plane A reads.
-TEST_F(VideoDisc, CrossfadeFix)
-{
-    ProgramRun fixed = boot("v_crossfade", 1, 25);
-    expect_clean_run(fixed, 29);
-    expect_goldens({{25, "crossfade_fixed.png"}});
-}
-
-TEST_F(VideoDisc, CrossfadeAccurate)
-{
-    ProgramRun accurate = boot("v_crossfade", 1, 25, "--accurate");
-    expect_clean_run(accurate, 29);
-    expect_goldens({{25, "crossfade_accurate.png"}});
 }
 
 } // namespace
