@@ -34,6 +34,7 @@ struct DiscImage {
     uint64_t held_hunk = NO_HUNK;
     uint32_t sector_count = 0;
     uint64_t hunk_decompressions = 0;
+    uint8_t raw_sector[DISC_RAW_SECTOR_BYTES] = {}; // the last sector read from a raw image
 };
 
 DiscImage image;
@@ -91,7 +92,6 @@ bool open_chd(const char* path)
 // stays valid until the next read.
 const uint8_t* read_raw_sector(uint32_t lbn)
 {
-    static uint8_t raw_sector[DISC_RAW_SECTOR_BYTES];
     if (image.kind == ImageKind::chd) {
         uint32_t hunk = lbn / image.frames_per_hunk;
         if (hunk != image.held_hunk) {
@@ -107,9 +107,10 @@ const uint8_t* read_raw_sector(uint32_t lbn)
         off_t offset = off_t(uint64_t(lbn) * DISC_RAW_SECTOR_BYTES);
         if (fseeko(image.raw_file, offset, SEEK_SET) != 0)
             return nullptr;
-        if (std::fread(raw_sector, 1, sizeof raw_sector, image.raw_file) != sizeof raw_sector)
+        if (std::fread(image.raw_sector, 1, sizeof image.raw_sector, image.raw_file) !=
+            sizeof image.raw_sector)
             return nullptr;
-        return raw_sector;
+        return image.raw_sector;
     }
     return nullptr;
 }
