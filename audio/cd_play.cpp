@@ -13,14 +13,6 @@ play_slot play_slots[CD_PLAY_SLOTS];
 
 namespace {
 
-// PCB fields.
-constexpr uint32_t PCB_STATUS = 0;
-constexpr uint32_t PCB_SIGNAL = 2;
-constexpr uint32_t PCB_RECORDS = 4;
-constexpr uint32_t PCB_CHANNELS = 8;
-constexpr uint32_t PCB_AUDIO_CHANNELS = 12;
-constexpr uint32_t PCB_TABLES = 14; // video, audio, data: 4 bytes each
-
 // PCL fields.
 constexpr uint32_t PCL_CONTROL = 0;
 constexpr uint32_t PCL_SUBMODE = 1;

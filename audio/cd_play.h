@@ -20,6 +20,14 @@ constexpr int CD_PLAY_SLOTS = 4;
 constexpr int CD_CHANNELS = 32;
 constexpr int PLAY_KINDS = 3; // video, audio, data, in the order of the PCB's tables
 
+// PCB fields, in bytes from its start.
+constexpr uint32_t PCB_STATUS = 0;
+constexpr uint32_t PCB_SIGNAL = 2;
+constexpr uint32_t PCB_RECORDS = 4;
+constexpr uint32_t PCB_CHANNELS = 8;
+constexpr uint32_t PCB_AUDIO_CHANNELS = 12;
+constexpr uint32_t PCB_TABLES = 14; // video, audio, data: 4 bytes each
+
 // PCB status bits.
 constexpr uint16_t PLAY_END_OF_RECORD = 0x0001;
 constexpr uint16_t PLAY_TRIGGER = 0x0010;

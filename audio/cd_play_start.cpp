@@ -1,15 +1,10 @@
 #include "audio/cd_play_start.h"
 
 #include "audio/cd_play.h"
+#include "kernel/dispatcher.h"
 #include "kernel/scheduler.h"
 #include "machine/log.h"
 #include "machine/memory.h"
-
-namespace {
-
-constexpr int E_TABLE_FULL = 207;
-
-} // namespace
 
 int cd_play_start(uint32_t pid, uint32_t pcb_address, uint32_t first_lbn, uint32_t sector_count)
 {
@@ -24,10 +19,10 @@ int cd_play_start(uint32_t pid, uint32_t pcb_address, uint32_t first_lbn, uint32
             break;
         }
     if (!free_slot)
-        return E_TABLE_FULL;
+        return E_MEMORY_FULL; // every slot plays
     play_slot& slot = *free_slot;
-    uint32_t chan = mem_get_long(pcb_address + 8);
-    uint32_t achan = mem_get_word(pcb_address + 12);
+    uint32_t chan = mem_get_long(pcb_address + PCB_CHANNELS);
+    uint32_t achan = mem_get_word(pcb_address + PCB_AUDIO_CHANNELS);
     slot = play_slot{};
     slot.active = true;
     slot.pid = pid;
@@ -36,9 +31,9 @@ int cd_play_start(uint32_t pid, uint32_t pcb_address, uint32_t first_lbn, uint32
     slot.end_lbn = uint64_t(first_lbn) + sector_count;
     slot.start_cycle = cycle_count();
     slot.mask = chan ^ (achan << 8);
-    mem_put_word(pcb_address, 0);
+    mem_put_word(pcb_address + PCB_STATUS, 0);
     log_line("        cdfm: play LBN %u..%u chan %08x achan %04x records %d signal %d\n", first_lbn,
-             unsigned(slot.end_lbn), chan, achan, int32_t(mem_get_long(pcb_address + 4)),
-             int(mem_get_word(pcb_address + 2)));
+             unsigned(slot.end_lbn), chan, achan, int32_t(mem_get_long(pcb_address + PCB_RECORDS)),
+             int(mem_get_word(pcb_address + PCB_SIGNAL)));
     return 0;
 }

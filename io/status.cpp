@@ -107,7 +107,7 @@ void dump_play_request(uint32_t pcb)
     dump_memory("PCB", pcb, DUMP_PCB_BYTES);
     static const char* const labels[] = {"video PCL", "audio PCL", "data PCL"};
     for (uint32_t chain = 0; chain < 3; ++chain) {
-        uint32_t pcl = mem_get_long(pcb + 14 + 4 * chain);
+        uint32_t pcl = mem_get_long(pcb + PCB_TABLES + 4 * chain);
         for (int dumps = 0; pcl != 0 && dumps < PCL_DUMPS_MAX; ++dumps) {
             dump_memory(labels[chain], pcl, DUMP_PCL_BYTES);
             uint32_t next = mem_get_long(pcl + PCL_NEXT_OFFSET);
