@@ -211,11 +211,20 @@ int lct_block(BlockKind kind, bool line_numbers)
     return 0;
 }
 
-int set_lct_instruction()
+// The LCT whose id is in D3 and, in `row`, its row of the line in D4; null
+// when there is no such LCT or the line lies past its last row.
+display_table* lct_and_row(uint32_t& row)
 {
     display_table* lct = lct_find(word_of(M68K_REG_D3));
-    uint32_t row = row_of_line(word_of(M68K_REG_D4));
-    if (!lct || row >= uint32_t(lct->size))
+    row = row_of_line(word_of(M68K_REG_D4));
+    return lct && row < uint32_t(lct->size) ? lct : nullptr;
+}
+
+int set_lct_instruction()
+{
+    uint32_t row;
+    display_table* lct = lct_and_row(row);
+    if (!lct)
         return VIDEO_ERROR_BAD_ID;
     charge_instructions(1);
     uint32_t column = reg(M68K_REG_D5) & 7;
@@ -241,9 +250,9 @@ int start_line_program()
 
 int link_lct_row()
 {
-    display_table* lct = lct_find(word_of(M68K_REG_D3));
-    uint32_t row = row_of_line(word_of(M68K_REG_D4));
-    if (!lct || row >= uint32_t(lct->size))
+    uint32_t row;
+    display_table* lct = lct_and_row(row);
+    if (!lct)
         return VIDEO_ERROR_BAD_ID;
     uint32_t target = word_of(M68K_REG_D5);
     lct->instr[row * LCT_COLUMNS + LCT_COLUMNS - 1] = DCI_NOP;
