@@ -15,7 +15,7 @@ entry:
         bsr     count_signals
         bsr     clear_play_area
         lea     n_chain(%pc),%a0
-        bsr     open_disc_file
+        bsr     open_file
         move.l  %d0,%d7
 
         move.w  #0x20,PCB+PCB_SIGNAL(%a6)

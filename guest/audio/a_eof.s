@@ -13,7 +13,7 @@
 entry:
         bsr     clear_play_area
         lea     n_tail(%pc),%a0
-        bsr     open_disc_file
+        bsr     open_file
         move.l  %d0,%d7
         move.l  #4096,%d1                       | the end of the file
         os9     I_SEEK

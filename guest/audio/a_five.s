@@ -19,7 +19,7 @@ entry:
 
         bsr     clear_play_area
         lea     n_long(%pc),%a0
-        bsr     open_disc_file
+        bsr     open_file
         move.l  %d0,%d7
         bsr     start_play
         lea     t_fifth(%pc),%a0

@@ -16,7 +16,7 @@
 entry:
         bsr     clear_play_area
         lea     n_masks(%pc),%a0
-        bsr     open_disc_file
+        bsr     open_file
         move.l  %d0,%d7
 
         moveq   #3,%d0

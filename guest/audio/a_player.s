@@ -11,7 +11,7 @@
 entry:
         bsr     clear_play_area
         lea     n_long(%pc),%a0
-        bsr     open_disc_file
+        bsr     open_file
         bsr     start_play
         lea     t_started(%pc),%a0
         bsr     write_result

@@ -19,7 +19,7 @@ entry:
         bsr     count_signals
         bsr     clear_play_area
         lea     n_records(%pc),%a0
-        bsr     open_disc_file
+        bsr     open_file
         move.l  %d0,%d7
 
         move.w  #PCB_SIGNAL_CODE,PCB+PCB_SIGNAL(%a6)

@@ -14,7 +14,7 @@
 entry:
         bsr     clear_play_area
         lea     n_audio(%pc),%a0
-        bsr     open_disc_file
+        bsr     open_file
         move.l  %d0,%d7                         | /audio
         bsr     load_chime                      | A3 = groups, D6 = group count
 
@@ -107,7 +107,7 @@ entry:
 | number of 128-byte groups.
 load_chime:
         lea     n_chime(%pc),%a0
-        bsr     open_disc_file
+        bsr     open_file
         move.l  %d0,%d5
         moveq   #SS_SIZE,%d1
         os9     I_GETSTT

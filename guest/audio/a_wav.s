@@ -19,7 +19,7 @@ entry:
         os9     F_EVENT
         move.l  %d0,%d5                         | the line event
         lea     n_tone(%pc),%a0
-        bsr     open_disc_file
+        bsr     open_file
         move.l  %d0,%d7
 
         moveq   #25,%d4
@@ -31,7 +31,7 @@ entry:
         moveq   #100,%d4                        | the first tone has long died away
         bsr     wait_field
         lea     n_audio(%pc),%a0
-        bsr     open_disc_file
+        bsr     open_file
         move.l  #RIGHT_MUTED,%d3
         move.w  #SS_ATTENUATION,%d1
         os9     I_SETSTT
