@@ -28,7 +28,8 @@ test: build
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-# Runs the demo disc headless and writes its PNG fields and trace to $(DEMO_OUT).
+# Runs the demo disc headless and writes its PNG fields, sound, trace and
+# NVRAM folder to $(DEMO_OUT).
 demo: build
 	./scripts/run-demo.sh $(BUILD) $(DEMO_OUT) $(DEMO_SECONDS)
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the demo disc headless: PNG fields every 25 fields, the sound
-# (demo.wav) and the system call trace go to the output folder.
+# Runs the demo disc headless: every 25th field as a PNG file, the sound
+# (demo.wav), the system call trace (trace.txt) and the NVRAM folder (nvram)
+# go to the output folder.
 set -euo pipefail
 build=${1:-build}
 out=${2:-out/demo}
@@ -14,4 +15,4 @@ mkdir -p "$out"
 rm -f "$out"/f*.png
 "$build/vantrel" --headless "$disc" --seconds "$seconds" --shots "$out:25" --trace "$out/trace.txt" \
   --nvram "$out/nvram" --wav "$out/demo.wav"
-echo "demo: PNG fields, demo.wav and trace.txt are in $out" >&2
+echo "demo: PNG fields, demo.wav, trace.txt and the NVRAM folder are in $out" >&2
