@@ -14,13 +14,14 @@ static_assert(MACHINE_MESSAGE_MAX == STATE_MESSAGE_MAX);
 namespace {
 
 // A recording goes on in emulated time; after a jump back its lines would go
-// back in time, and no replay could follow them.
+// back in time, and no replay could follow them. The message comes once the
+// file is closed under its name, so whoever reads it finds the file whole.
 void stop_recording_at_jump()
 {
     if (!recording_active())
         return;
-    std::fprintf(stderr, "recording %s stopped: a state was loaded\n", recording_state.path);
     recording_close();
+    std::fprintf(stderr, "recording %s stopped: a state was loaded\n", recording_state.path);
 }
 
 } // namespace

@@ -51,7 +51,8 @@ TEST_F(WindowSession, LoadingAStateEndsTheRecordingWhereItStands)
     ASSERT_TRUE(
         wait_for_err("recording " + (data / "session.vtrec").string() + " stopped: a state was loaded\n"))
         << err();
-    // The recording stands whole up to the load, in time order.
+    // Once it says so, the recording stands whole under its name, up to the load, in time order.
+    EXPECT_FALSE(std::filesystem::exists(data / "session.vtrec.tmp"));
     std::istringstream lines(read_file_text(data / "session.vtrec"));
     std::string line;
     std::getline(lines, line);
