@@ -151,6 +151,7 @@ void report_demo()
     rewind_reset();
     double capture_ms = 0;
     int captures = 0;
+    size_t first_step_memory = 0; // the whole state and the buffers, with one small step
     for (int field = 0; field < MINUTE_FIELDS; ++field) {
         if (run_until(cycle_count() + field_period_cycles()) != 1)
             break;
@@ -158,13 +159,14 @@ void report_demo()
             CpuTime timer;
             rewind_capture();
             capture_ms += timer.milliseconds();
-            ++captures;
+            if (++captures == 2)
+                first_step_memory = rewind_memory_bytes();
         }
     }
-    std::vector<uint8_t> state = state_capture();
     double kept_seconds = double(rewind_span_cycles()) / double(scheduler_clock.cycles_per_second);
-    size_t whole = 2 * state.capacity();
-    double per_minute = double(rewind_memory_bytes() - whole) * 60.0 / kept_seconds + double(whole);
+    double step_seconds = double(FIELDS_PER_CAPTURE) / 50.0;
+    double per_second = double(rewind_memory_bytes() - first_step_memory) / (kept_seconds - step_seconds);
+    double per_minute = double(first_step_memory) + per_second * (60.0 - step_seconds);
     std::printf("rewind, demo disc: capture %.2f ms (%.1f %% of one core), %.1f s kept in %.1f MiB: a minute "
                 "would take %.1f MiB\n",
                 capture_ms / captures, capture_ms / captures * (50.0 / FIELDS_PER_CAPTURE) / 10.0,

@@ -8,11 +8,16 @@
 #include "machine/memory.h"
 #include "machine/state.h"
 
+void memory_state_save_header(StateWriter& writer)
+{
+    writer.block("MEM ", 4);
+    writer.u32(MEM_SIZE);
+}
+
 void memory_state_save(StateWriter& writer)
 {
-    writer.begin_section("MEM ");
+    memory_state_save_header(writer);
     writer.block(mem_ram, MEM_SIZE);
-    writer.end_section();
 }
 
 void memory_state_load(StateReader& reader)

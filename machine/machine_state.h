@@ -9,6 +9,8 @@ struct StateWriter;
 struct StateReader;
 
 void memory_state_save(StateWriter& writer); // section "MEM "
+// The "MEM " section's header alone: the MEM_SIZE bytes of the RAM follow it.
+void memory_state_save_header(StateWriter& writer);
 void memory_state_load(StateReader& reader);
 void cpu_state_save(StateWriter& writer); // section "CPU ": the core's registers
 void cpu_state_load(StateReader& reader);

@@ -8,6 +8,7 @@
 
 #include "kernel/scheduler.h"
 #include "machine/log.h"
+#include "machine/memory.h"
 #include "machine/state_file.h"
 
 namespace {
@@ -28,7 +29,9 @@ struct RewindHistory {
     uint64_t newest_cycle = 0;
     std::deque<RewindStep> steps; // oldest first
     size_t step_bytes = 0;        // compressed bytes of all steps
-    std::vector<uint8_t> capture; // the state being captured (memory reused)
+    // The state being captured is these, the RAM and `tail` in a row: the RAM
+    // is compared where it lies instead of being copied (memory reused).
+    std::vector<uint8_t> head, tail;
     std::vector<uint8_t> records; // uncompressed page records (memory reused)
     ZSTD_CCtx* compressor = nullptr;
 };
@@ -45,40 +48,72 @@ uint32_t get_le32(const uint8_t* from)
     return uint32_t(from[0]) | uint32_t(from[1]) << 8 | uint32_t(from[2]) << 16 | uint32_t(from[3]) << 24;
 }
 
-// The page of `state` at `offset`, or zeros past its end.
-void page_of(const std::vector<uint8_t>& state, size_t offset, uint8_t* page)
+struct Piece {
+    const uint8_t* data;
+    size_t size;
+};
+
+// The page of the state being captured at `offset`, zeros past its end:
+// where it lies whole inside one piece, that piece's bytes themselves,
+// else assembled in `page`.
+const uint8_t* captured_page(size_t offset, uint8_t* page)
 {
-    size_t length = offset < state.size() ? std::min(PAGE_BYTES, state.size() - offset) : 0;
-    if (length)
-        std::memcpy(page, state.data() + offset, length);
-    std::memset(page + length, 0, PAGE_BYTES - length);
+    const Piece pieces[] = {{history.head.data(), history.head.size()},
+                            {mem_ram, MEM_SIZE},
+                            {history.tail.data(), history.tail.size()}};
+    size_t start = 0;
+    for (const Piece& piece : pieces) {
+        if (offset >= start && offset + PAGE_BYTES <= start + piece.size)
+            return piece.data + (offset - start);
+        start += piece.size;
+    }
+    size_t filled = 0;
+    start = 0;
+    for (const Piece& piece : pieces) {
+        size_t at = offset + filled;
+        if (filled < PAGE_BYTES && at >= start && at < start + piece.size) {
+            size_t length = std::min(PAGE_BYTES - filled, start + piece.size - at);
+            std::memcpy(page + filled, piece.data + (at - start), length);
+            filled += length;
+        }
+        start += piece.size;
+    }
+    std::memset(page + filled, 0, PAGE_BYTES - filled);
+    return page;
 }
 
-// The records of every page in which `older` differs from `newer`.
-void collect_differences(const std::vector<uint8_t>& older, const std::vector<uint8_t>& newer)
+// The records of every page in which the newest kept state differs from the
+// state being captured (`size` bytes), which then takes its place.
+void collect_differences(size_t size)
 {
     history.records.clear();
-    size_t span = std::max(older.size(), newer.size());
-    uint8_t old_page[PAGE_BYTES];
-    uint8_t new_page[PAGE_BYTES];
+    std::vector<uint8_t>& older = history.newest;
+    size_t older_size = older.size();
+    size_t span = std::max(older_size, size);
+    older.resize(span); // zeros past the end, as pages past a shorter state read
+    uint8_t assembled[PAGE_BYTES];
     for (size_t offset = 0; offset < span; offset += PAGE_BYTES) {
-        bool whole = offset + PAGE_BYTES <= older.size() && offset + PAGE_BYTES <= newer.size();
-        if (whole && std::memcmp(older.data() + offset, newer.data() + offset, PAGE_BYTES) == 0)
+        const uint8_t* newer = captured_page(offset, assembled);
+        uint8_t* old_page = older.data() + offset;
+        size_t length = std::min(PAGE_BYTES, span - offset);
+        bool whole = offset + PAGE_BYTES <= older_size && offset + PAGE_BYTES <= size;
+        if (whole && std::memcmp(old_page, newer, PAGE_BYTES) == 0)
             continue;
-        page_of(older, offset, old_page);
-        page_of(newer, offset, new_page);
         size_t at = history.records.size();
         history.records.resize(at + 4 + PAGE_BYTES);
         uint8_t* record = history.records.data() + at;
         put_le32(record, uint32_t(offset / PAGE_BYTES));
         for (size_t i = 0; i < PAGE_BYTES; ++i)
-            record[4 + i] = old_page[i] ^ new_page[i];
+            record[4 + i] = (i < length ? old_page[i] : 0) ^ newer[i];
+        std::memcpy(old_page, newer, length);
     }
+    older.resize(size);
 }
 
 void forget_oldest_beyond_budget()
 {
-    size_t whole = history.newest.capacity() + history.capture.capacity() + history.records.capacity();
+    size_t whole = history.newest.capacity() + history.head.capacity() + history.tail.capacity() +
+                   history.records.capacity();
     while (!history.steps.empty() && whole + history.step_bytes > history.budget) {
         history.step_bytes -= history.steps.front().pages.size();
         history.steps.pop_front();
@@ -117,25 +152,28 @@ void rewind_reset(size_t budget)
 
 void rewind_capture()
 {
-    state_capture_into(history.capture);
-    if (!history.newest.empty()) {
-        collect_differences(history.newest, history.capture);
-        if (!history.compressor)
-            history.compressor = ZSTD_createCCtx();
-        RewindStep step;
-        step.cycle_count = history.newest_cycle;
-        step.size = history.newest.size();
-        step.pages.resize(ZSTD_compressBound(history.records.size()));
-        size_t length = ZSTD_compressCCtx(history.compressor, step.pages.data(), step.pages.size(),
-                                          history.records.data(), history.records.size(), COMPRESSION_LEVEL);
-        if (ZSTD_isError(length))
-            fatal_stop("rewind: %s", ZSTD_getErrorName(length));
-        step.pages.resize(length);
-        step.pages.shrink_to_fit();
-        history.step_bytes += step.pages.size();
-        history.steps.push_back(std::move(step));
+    if (history.newest.empty()) {
+        state_capture_into(history.newest);
+        history.newest_cycle = cycle_count();
+        forget_oldest_beyond_budget();
+        return;
     }
-    std::swap(history.newest, history.capture);
+    RewindStep step;
+    step.cycle_count = history.newest_cycle;
+    step.size = history.newest.size();
+    state_capture_around_memory(history.head, history.tail);
+    collect_differences(history.head.size() + MEM_SIZE + history.tail.size());
+    if (!history.compressor)
+        history.compressor = ZSTD_createCCtx();
+    step.pages.resize(ZSTD_compressBound(history.records.size()));
+    size_t length = ZSTD_compressCCtx(history.compressor, step.pages.data(), step.pages.size(),
+                                      history.records.data(), history.records.size(), COMPRESSION_LEVEL);
+    if (ZSTD_isError(length))
+        fatal_stop("rewind: %s", ZSTD_getErrorName(length));
+    step.pages.resize(length);
+    step.pages.shrink_to_fit();
+    history.step_bytes += step.pages.size();
+    history.steps.push_back(std::move(step));
     history.newest_cycle = cycle_count();
     forget_oldest_beyond_budget();
 }
@@ -162,8 +200,8 @@ int rewind_state_count()
 
 size_t rewind_memory_bytes()
 {
-    return history.step_bytes + history.newest.capacity() + history.capture.capacity() +
-           history.records.capacity();
+    return history.step_bytes + history.newest.capacity() + history.head.capacity() +
+           history.tail.capacity() + history.records.capacity();
 }
 
 uint64_t rewind_span_cycles()

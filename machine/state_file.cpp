@@ -173,16 +173,8 @@ bool write_file_atomically(const char* path, const std::vector<uint8_t>& bytes)
     return false;
 }
 
-} // namespace
-
-void state_capture_into(std::vector<uint8_t>& bytes)
+void save_sections_after_memory(StateWriter& writer)
 {
-    StateWriter writer;
-    writer.bytes = std::move(bytes);
-    // Room for the whole state at once: growing by doubling would take twice the memory.
-    writer.bytes.reserve(std::max(writer.bytes.size() + 4096, STATE_TYPICAL_BYTES));
-    writer.bytes.clear();
-    memory_state_save(writer);
     cpu_state_save(writer);
     kernel_state_save(writer);
     paths_state_save(writer);
@@ -192,6 +184,35 @@ void state_capture_into(std::vector<uint8_t>& bytes)
     script_state_save(writer);
     replay_state_save(writer);
     log_state_save(writer);
+}
+
+// Writes into `bytes`, reusing its memory.
+template <typename Save> void save_into(std::vector<uint8_t>& bytes, Save save)
+{
+    StateWriter writer;
+    writer.bytes = std::move(bytes);
+    writer.bytes.clear();
+    save(writer);
+    bytes = std::move(writer.bytes);
+}
+
+} // namespace
+
+void state_capture_around_memory(std::vector<uint8_t>& head, std::vector<uint8_t>& tail)
+{
+    save_into(head, memory_state_save_header);
+    save_into(tail, save_sections_after_memory);
+}
+
+void state_capture_into(std::vector<uint8_t>& bytes)
+{
+    StateWriter writer;
+    writer.bytes = std::move(bytes);
+    // Room for the whole state at once: growing by doubling would take twice the memory.
+    writer.bytes.reserve(std::max(writer.bytes.size() + 4096, STATE_TYPICAL_BYTES));
+    writer.bytes.clear();
+    memory_state_save(writer);
+    save_sections_after_memory(writer);
     bytes = std::move(writer.bytes);
 }
 

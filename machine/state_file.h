@@ -23,6 +23,10 @@ void state_set_program_version(const char* version);
 std::vector<uint8_t> state_capture();
 // The same into `bytes`, whose memory is reused (for captures many times a second).
 void state_capture_into(std::vector<uint8_t>& bytes);
+// The same in three pieces, without copying the RAM: `head`, the MEM_SIZE
+// bytes at mem_ram and `tail` in a row are the captured state. `head` and
+// `tail` reuse their memory.
+void state_capture_around_memory(std::vector<uint8_t>& head, std::vector<uint8_t>& tail);
 // Puts the machine into the captured state. On failure `message` says why
 // (at most STATE_MESSAGE_MAX bytes, no newline) and the machine is as before.
 bool state_restore(const std::vector<uint8_t>& state, char* message);

@@ -32,6 +32,18 @@ TEST_F(MachineState, SavedLoadedAndSavedAgainGivesTheSameBytes)
     EXPECT_TRUE(state_capture() == saved);
 }
 
+TEST_F(MachineState, TheCaptureAroundTheRamHoldsTheWholeState)
+{
+    boot("state");
+    run_fields(60);
+    std::vector<uint8_t> head(3, 0xEE), tail(5, 0xEE); // stale bytes from an earlier use
+    state_capture_around_memory(head, tail);
+    std::vector<uint8_t> pieces = head;
+    pieces.insert(pieces.end(), mem_ram, mem_ram + MEM_SIZE);
+    pieces.insert(pieces.end(), tail.begin(), tail.end());
+    EXPECT_TRUE(pieces == state_capture());
+}
+
 TEST_F(MachineState, ALoadedStateRunsOnExactlyAsTheSavedRunDid)
 {
     boot("state");

@@ -77,6 +77,29 @@ TEST_F(Rewind, PlayGoesOnFromWhereTheRewindStopped)
     EXPECT_EQ(state_digest(), kept[4]);
 }
 
+TEST_F(Rewind, BytesChangedAtTheEdgesOfTheRamAreUndoneExactly)
+{
+    boot("state");
+    run_fields(5);
+    // The RAM's first and last bytes, and the bytes on either side of the
+    // edge between two kept pages (the RAM begins 8 bytes into the state).
+    const uint32_t addresses[] = {0, 4087, 4088, MEM_SIZE / 2, MEM_SIZE - 1};
+    std::vector<uint64_t> kept;
+    rewind_capture();
+    kept.push_back(state_digest());
+    for (uint32_t address : addresses) {
+        mem_ram[address] ^= 0x5A;
+        rewind_capture();
+        kept.push_back(state_digest());
+    }
+    // Captured without running in between: each step undoes one change.
+    for (size_t older = kept.size() - 1; older-- > 0;) {
+        ASSERT_TRUE(rewind_step_back());
+        EXPECT_EQ(state_digest(), kept[older]) << "undoing the change at " << addresses[older];
+    }
+    EXPECT_FALSE(rewind_step_back());
+}
+
 TEST_F(Rewind, TheOldestStatesAreForgottenBeyondTheBudget)
 {
     boot("state");
