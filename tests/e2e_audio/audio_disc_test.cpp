@@ -3,11 +3,11 @@
 // files lie first on the disc (records.rtf from LBN 20), so the LBNs in the
 // trace lines are fixed.
 
-#include "audio/adpcm.h"
 #include "audio/mixer.h"
-#include "tests/support/run_program.h"
+#include "tests/e2e_audio/file_sound.h"
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -221,24 +221,12 @@ Wav read_wav(const std::string& path)
 }
 
 // The tone as the player's decoder makes it from the disc's audio sectors of
-// tone.rtf (file number 2), one state through the whole play.
+// tone.rtf (file number 2).
 std::vector<int16_t> decoded_tone()
 {
-    std::string image = read_file_text(std::string(VANTREL_BINARY_DIR) + "/discs/audio.bin");
-    adpcm_state state;
-    adpcm_reset(state);
-    std::vector<int16_t> frames(2 * ADPCM_SECTOR_FRAMES_MAX);
-    std::vector<int16_t> tone;
-    for (size_t at = 0; at + 2352 <= image.size(); at += 2352) {
-        const uint8_t* sector = reinterpret_cast<const uint8_t*>(image.data()) + at;
-        if (sector[16] != 2 || !(sector[18] & 0x04)) {
-            continue;
-        }
-        AdpcmOutput output = adpcm_decode_sector(state, sector + 24, 2324, sector[19], frames.data());
-        EXPECT_EQ(output.rate, 37800);
-        tone.insert(tone.end(), frames.begin(), frames.begin() + 2 * output.frames);
-    }
-    return tone;
+    FileSound tone = decoded_file_sound(std::string(VANTREL_BINARY_DIR) + "/discs/audio.bin", 2);
+    EXPECT_EQ(tone.rates, std::set<int>{37800});
+    return tone.samples;
 }
 
 // Where a play started right after the boundary of field `field` puts its

@@ -6,7 +6,7 @@
 
 #include "audio/adpcm.h"
 #include "audio/mixer.h"
-#include "tests/support/run_program.h"
+#include "tests/e2e_audio/file_sound.h"
 
 #include <cstring>
 #include <string>
@@ -24,24 +24,11 @@ std::vector<uint8_t> read_bytes(const std::string& path)
 }
 
 // The music as the player's decoder makes it from the audio sectors of
-// music.rtf (file number 1), one state through the whole play; frames
-// interleaved left, right.
+// music.rtf (file number 1); frames interleaved left, right.
 std::vector<int32_t> decoded_music()
 {
-    std::vector<uint8_t> image = read_bytes(std::string(VANTREL_BINARY_DIR) + "/discs/demo.bin");
-    adpcm_state state;
-    adpcm_reset(state);
-    std::vector<int16_t> frames(2 * ADPCM_SECTOR_FRAMES_MAX);
-    std::vector<int32_t> music;
-    for (size_t at = 0; at + 2352 <= image.size(); at += 2352) {
-        const uint8_t* sector = image.data() + at;
-        if (sector[16] != 1 || !(sector[18] & 0x04)) {
-            continue;
-        }
-        AdpcmOutput output = adpcm_decode_sector(state, sector + 24, 2324, sector[19], frames.data());
-        music.insert(music.end(), frames.begin(), frames.begin() + 2 * output.frames);
-    }
-    return music;
+    FileSound music = decoded_file_sound(std::string(VANTREL_BINARY_DIR) + "/discs/demo.bin", 1);
+    return std::vector<int32_t>(music.samples.begin(), music.samples.end());
 }
 
 // The chime: every group of chime.groups, 4-bit mono at 37 800 Hz, decoded
