@@ -24,6 +24,7 @@
 #include "audio/mixer.h"
 #include "audio/soundmap.h"
 #include "audio/voice.h"
+#include "bench_arguments.h"
 #include "cpu/m68k.h"
 #include "io/disc_image.h"
 #include "io/paths.h"
@@ -261,9 +262,7 @@ double time_core(double emulated_seconds)
 
 int main(int argc, char** argv)
 {
-    double seconds = argc > 1 ? std::atof(argv[1]) : 120.0;
-    if (seconds <= 0)
-        seconds = 120.0;
+    double seconds = bench_seconds(argc, argv, 120.0, "audio_bench [emulated seconds, default 120]");
     AudioTimes audio{1e30, 1e30};
     double core = 1e30;
     for (int run = 0; run < RUNS; ++run) {

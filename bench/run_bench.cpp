@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench_arguments.h"
+
 namespace {
 
 double host_seconds_for(const std::string& disc, double emulated_seconds)
@@ -37,7 +39,8 @@ void report(const char* label, const std::string& disc, double emulated_seconds)
 
 int main(int argc, char** argv)
 {
-    double busy_seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
+    double busy_seconds =
+        bench_seconds(argc, argv, 20.0, "run_bench [emulated seconds for the busy disc, default 20]");
     report("sleeping process (idle jumps)", "bench_sleeper", 3600.0);
     report("busy process (core bound)", "bench_spinner", busy_seconds);
     return 0;

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <vector>
 
+#include "bench_arguments.h"
 #include "io/disc_image.h"
 #include "io/nvram.h"
 #include "io/paths.h"
@@ -43,6 +44,7 @@ struct CpuTime {
 constexpr uint32_t DRAW_ADDRESS = 0x600000; // general RAM the state disc never uses
 constexpr int FIELDS_PER_CAPTURE = 5;
 constexpr int MINUTE_FIELDS = 3000;
+const char* const USAGE = "state_bench [DRAW bytes per field, at most 10485760 ...]";
 
 void boot(const char* name = "state")
 {
@@ -177,15 +179,15 @@ void report_demo()
 
 int main(int argc, char** argv)
 {
+    std::vector<uint32_t> draws;
+    for (int i = 1; i < argc; ++i)
+        draws.push_back(uint32_t(bench_number(argv[i], 0, MEM_SIZE - DRAW_ADDRESS, USAGE)));
+    if (draws.empty())
+        draws = {0, 65536, 262144};
     boot();
     for (int field = 0; field < 250; ++field)
         run_field(0, field, SMOOTH);
     report_files();
-    std::vector<uint32_t> draws;
-    for (int i = 1; i < argc; ++i)
-        draws.push_back(uint32_t(std::atol(argv[i])));
-    if (draws.empty())
-        draws = {0, 65536, 262144};
     for (uint32_t bytes : draws)
         for (Pattern pattern : {SMOOTH, NOISE})
             if (bytes > 0 || pattern == SMOOTH)

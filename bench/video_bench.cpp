@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_arguments.h"
 #include "machine/memory.h"
 #include "video/display_regs.h"
 #include "video/display_tables.h"
@@ -153,7 +154,7 @@ void measure_demo(const char* label, double seconds, const char* extra)
 
 int main(int argc, char** argv)
 {
-    double demo_seconds = argc > 1 ? std::atof(argv[1]) : 11.0;
+    double demo_seconds = bench_seconds(argc, argv, 11.0, "video_bench [demo seconds, default 11]");
     measure("(a) CLUT8 + CLUT7 mixed, five regions", setup_clut_mix, true);
     measure("(b) DYUV under a CLUT7 overlay", setup_dyuv_overlay, true);
     measure("(a) with its pixels skipped", setup_clut_mix, false);

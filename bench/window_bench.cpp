@@ -18,6 +18,7 @@
 
 #include "app/window/window.h"
 #include "app/window/window_state.h"
+#include "bench_arguments.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ void report(double wall_seconds, double process_cpu)
 
 int main(int argc, char** argv)
 {
-    double wall_seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
+    double wall_seconds = bench_seconds(argc, argv, 60.0, "window_bench [wall seconds, default 60]");
     std::filesystem::path folder = prepare_folder();
     std::string shot = (folder / "last.bmp").string();
     setenv("XDG_DATA_HOME", folder.c_str(), 1);
