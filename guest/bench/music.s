@@ -17,10 +17,7 @@
 entry:
         lea     ignore_signal(%pc),%a0
         os9     F_ICPT
-        lea     n_music(%pc),%a0
-        moveq   #MODE_READ,%d0
-        os9     I_OPEN
-        bcs     done
+        open_for_reading n_music, done
         move.l  %d0,%d7                         | D7: the music file
         lea     n_line(%pc),%a0
         moveq   #EV_LINK,%d1

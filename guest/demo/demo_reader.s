@@ -10,10 +10,7 @@
 entry:
         movea.l %a6,%a4
         suba.l  #0x8000,%a4                     | line buffer in the static data area
-        lea     file_name(%pc),%a0
-        moveq   #MODE_READ,%d0
-        os9     I_OPEN
-        bcs.s   failed
+        open_for_reading file_name, failed, .s
         move.w  %d0,%d7
 
 next_line:

@@ -11,10 +11,7 @@
         module_header entry
 
 entry:
-        lea     n_pointer(%pc),%a0
-        moveq   #MODE_READ,%d0
-        os9     I_OPEN
-        bcs     failed
+        open_for_reading n_pointer, failed
         move.l  %d0,%d5                         | the /ptr path
         moveq   #-1,%d6                         | no buttons word seen yet
         moveq   #-1,%d7                         | no position seen yet

@@ -12,10 +12,7 @@
 
 entry:
         bsr     count_signals
-        lea     n_video(%pc),%a0
-        moveq   #MODE_READ,%d0
-        os9     I_OPEN
-        bcs     failed
+        open_for_reading n_video, failed
         move.l  %d0,%d7                         | the /video path
         move.w  #SS_DC,%d1
         moveq   #DC_VBLANK_SIGNAL,%d2

@@ -16,15 +16,9 @@
 
 entry:
         bsr     count_signals
-        lea     n_video(%pc),%a0
-        moveq   #MODE_READ,%d0
-        os9     I_OPEN
-        bcs     failed
+        open_for_reading n_video, failed
         move.l  %d0,%d7                         | the /video path
-        lea     n_ptr(%pc),%a0
-        moveq   #MODE_READ,%d0
-        os9     I_OPEN
-        bcs     failed
+        open_for_reading n_ptr, failed
         move.l  %d0,PTR_PATH(%a6)
         moveq   #-1,%d0
         move.l  %d0,LAST_POSITION(%a6)

@@ -25,10 +25,7 @@ entry:
         os9     I_CREATE
         bcs.s   failed
 1:      move.l  %d0,%d7                         | the NVRAM file
-        lea     n_lines(%pc),%a0
-        moveq   #MODE_READ,%d0
-        os9     I_OPEN
-        bcs.s   failed
+        open_for_reading n_lines, failed, .s
         move.l  %d0,%d6                         | the disc file
 
 2:      moveq   #50,%d0
