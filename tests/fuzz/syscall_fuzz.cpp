@@ -29,24 +29,31 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_state.h"
 #include "audio/mixer.h"
 #include "audio/soundmap.h"
 #include "cpu/m68k.h"
+#include "input/input_state.h"
 #include "input/pointer.h"
 #include "io/disc_image.h"
+#include "io/io_state.h"
 #include "io/nvram.h"
 #include "io/paths.h"
 #include "kernel/allocator.h"
 #include "kernel/dispatcher.h"
+#include "kernel/kernel_state.h"
 #include "kernel/modules.h"
 #include "kernel/process.h"
 #include "kernel/scheduler.h"
 #include "machine/cpu_binding.h"
 #include "machine/log.h"
+#include "machine/machine_state.h"
 #include "machine/memory.h"
+#include "machine/state.h"
 #include "machine/state_file.h"
 #include "video/display_tables.h"
 #include "video/render.h"
+#include "video/video_state.h"
 
 namespace fs = std::filesystem;
 
@@ -142,7 +149,8 @@ struct FuzzHost {
     std::string nvram;                          // work/nvram
     std::set<std::string> working_folder_names; // of the program's working folder
     uint8_t* ram = nullptr;                     // the RAM of most inputs
-    uint8_t* busy_ram = nullptr;                // the RAM of the busy machine's inputs
+    uint8_t* busy_ram = nullptr;                // the RAM of the busy machine's inputs, a private view of:
+    int busy_ram_file = -1;                     // the busy machine's RAM as captured
     std::vector<uint8_t> busy_state;            // the machine with the demo's picture and music running
     FILE* trace_stream = nullptr;               // /dev/null: every line is formatted, then dropped
 };
@@ -239,18 +247,45 @@ bool busy_machine(uint8_t options)
     return (options & 0x38) == 0x38;
 }
 
-// The busy machine's RAM is a block of its own: a restore rewrites all of it,
-// and kept mapped it costs no page faults; the other inputs' RAM stays sparse.
+// The busy machine's RAM is a private view of a memory file holding the RAM
+// as captured: dropping the view's changed pages restores it, at a cost in
+// proportion to the pages an input touched instead of a 16 MiB copy.
+void make_busy_ram()
+{
+    host.busy_ram_file = memfd_create("vantrel-busy-ram", 0);
+    if (host.busy_ram_file < 0 || ftruncate(host.busy_ram_file, RAM_MAPPING_BYTES) != 0 ||
+        pwrite(host.busy_ram_file, mem_ram, MEM_SIZE, 0) != ssize_t(MEM_SIZE))
+        finding("cannot keep the busy machine's RAM");
+    void* mapped =
+        mmap(nullptr, RAM_MAPPING_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE, host.busy_ram_file, 0);
+    if (mapped == MAP_FAILED)
+        finding("cannot map the busy machine's RAM");
+    host.busy_ram = static_cast<uint8_t*>(mapped);
+}
+
 void use_busy_ram()
 {
-    if (!host.busy_ram) {
-        void* mapped =
-            mmap(nullptr, RAM_MAPPING_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED)
-            finding("cannot map the busy machine's RAM");
-        host.busy_ram = static_cast<uint8_t*>(mapped);
-    }
+    if (madvise(host.busy_ram, RAM_MAPPING_BYTES, MADV_DONTNEED) != 0)
+        finding("cannot restore the busy machine's RAM");
     mem_ram = host.busy_ram;
+}
+
+// Everything of the busy machine but its RAM, which use_busy_ram restored.
+void restore_busy_tables()
+{
+    log_flush();
+    StateReader reader(host.busy_state.data(), host.busy_state.size());
+    cpu_state_load(reader);
+    kernel_state_load(reader);
+    paths_state_load(reader);
+    video_state_load(reader);
+    audio_state_load(reader);
+    pointer_state_load(reader);
+    script_state_load(reader);
+    replay_state_load(reader);
+    log_state_load(reader);
+    if (reader.failed)
+        finding("the busy machine's state cannot be restored");
 }
 
 // A fresh machine: booted from the fuzz disc, or the busy machine restored.
@@ -281,7 +316,7 @@ bool boot_machine(bool busy)
     soundmap_reset();
     next_pid = 1;
     if (busy) {
-        state_restore_own(host.busy_state);
+        restore_busy_tables();
         return true;
     }
     return boot_process("k_spin");
@@ -567,6 +602,7 @@ void prepare_busy_state()
     if (fields_after_display == 0)
         finding("the demo's picture never reaches the display");
     host.busy_state = state_capture();
+    make_busy_ram();
 }
 
 void step_poke_bytes(FuzzedDataProvider& in)
