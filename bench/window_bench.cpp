@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/machine_interface.h"
 #include "app/window/window.h"
 #include "app/window/window_state.h"
 #include "bench_arguments.h"
@@ -42,15 +43,35 @@ std::filesystem::path prepare_folder()
     return folder;
 }
 
+// A share of one core over the run, and per pass.
+void print_share(const char* what, uint64_t cpu_ns, double wall_seconds, uint64_t passes)
+{
+    std::printf("%-26s%10.1f %% of a core, %.3f ms a pass\n", what, double(cpu_ns) / 1e7 / wall_seconds,
+                double(cpu_ns) / 1e6 / double(passes));
+}
+
 void report(double wall_seconds, double process_cpu)
 {
     const WindowStats& s = window_stats;
-    double loop_cpu = double(s.loop_cpu_ns) / 1e9;
-    double emulation_cpu = double(s.emulation_cpu_ns) / 1e9;
+    uint64_t window_ns = s.loop_cpu_ns - s.emulation_cpu_ns;
+    uint64_t passes = s.passes ? s.passes : 1;
     std::printf("passes                    %10.1f per second\n", double(s.passes) / wall_seconds);
-    std::printf("main thread               %10.1f %% of a core\n", 100 * loop_cpu / wall_seconds);
-    std::printf("  emulation               %10.1f %%\n", 100 * emulation_cpu / wall_seconds);
-    std::printf("  window (the rest)       %10.1f %%\n", 100 * (loop_cpu - emulation_cpu) / wall_seconds);
+    print_share("main thread", s.loop_cpu_ns, wall_seconds, passes);
+    print_share("  emulation", s.emulation_cpu_ns, wall_seconds, passes);
+    print_share("  window (the rest)", window_ns, wall_seconds, passes);
+    print_share("    play tools (rewind)", s.play_tools_cpu_ns, wall_seconds, passes);
+    print_share("    drawing, presenting", s.present_cpu_ns, wall_seconds, passes);
+    print_share("    events, input, sound", window_ns - s.play_tools_cpu_ns - s.present_cpu_ns, wall_seconds,
+                passes);
+    // A loaded host makes fewer passes than the display's 50 a second, each
+    // over several fields. The rewind captures follow emulated time (10 a
+    // second) and the rest of the window follows the passes, so this is the
+    // share at the full rate of 50 passes over 50 fields a second.
+    double emulated_seconds = double(machine_cycle_count()) / double(machine_clock_hz());
+    double full_rate = double(s.play_tools_cpu_ns) / 1e7 / emulated_seconds +
+                       double(window_ns - s.play_tools_cpu_ns) / 1e7 * 50 / double(passes);
+    std::printf("window at the full rate   %10.1f %% of a core (%.1f s emulated)\n", full_rate,
+                emulated_seconds);
     std::printf("whole process             %10.1f %% of a core (with the drawing and sound threads)\n",
                 100 * process_cpu / wall_seconds);
     if (s.audio_passes == 0) {

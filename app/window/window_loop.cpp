@@ -65,6 +65,12 @@ uint64_t thread_cpu_ns()
     return uint64_t(now.tv_sec) * 1000000000 + uint64_t(now.tv_nsec);
 }
 
+// The main thread's processor time from its making, added to a figure of window_stats.
+struct CpuTimer {
+    uint64_t start_ns = thread_cpu_ns();
+    void add_to(uint64_t& total) const { total += thread_cpu_ns() - start_ns; }
+};
+
 // How much sound waits on the host stream when more arrives.
 void measure_queue(int queued)
 {
@@ -125,7 +131,7 @@ int window_loop(const RunOptions& options)
     int status = 1;
     w.running = true;
     w.paused = false;
-    uint64_t loop_start_cpu = thread_cpu_ns();
+    CpuTimer loop;
     for (;; ++window_stats.passes) {
         SDL_Event event;
         while (SDL_PollEvent(&event))
@@ -144,17 +150,22 @@ int window_loop(const RunOptions& options)
         }
         uint64_t target = pacing_target(epoch, now_ns, machine_cycle_count(), machine_clock_hz(),
                                         machine_cycles_per_field());
+        CpuTimer tools_before;
         target = play_tools_target(target, status);
+        tools_before.add_to(window_stats.play_tools_cpu_ns);
         if (status == 1 && machine_cycle_count() < target) {
-            uint64_t run_start_cpu = thread_cpu_ns();
+            CpuTimer run;
             status = machine_run_until(target);
-            window_stats.emulation_cpu_ns += thread_cpu_ns() - run_start_cpu;
+            run.add_to(window_stats.emulation_cpu_ns);
             shot_check(shots, machine_rendered_fields());
             if (status != 1)
                 std::fprintf(stderr, "emulation stopped (%d)\n", status);
         }
+        CpuTimer tools_after;
         play_tools_after_run(epoch, now_ns);
+        tools_after.add_to(window_stats.play_tools_cpu_ns);
         audio_hand_off();
+        CpuTimer present;
         window_present_field();
         uint64_t elapsed_ns = now_ns - epoch.wall_ns;
         if (w.shot_path && elapsed_ns > w.shot_delay_ns) {
@@ -165,11 +176,12 @@ int window_loop(const RunOptions& options)
             break;
         }
         SDL_RenderPresent(w.renderer);
+        present.add_to(window_stats.present_cpu_ns);
         if (!w.running)
             break;
         previous_ns = now_ns;
     }
-    window_stats.loop_cpu_ns = thread_cpu_ns() - loop_start_cpu;
+    loop.add_to(window_stats.loop_cpu_ns);
     window_close();
     machine_end_run();
     return 0;

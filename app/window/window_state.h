@@ -45,6 +45,8 @@ struct WindowStats {
     uint64_t passes = 0;
     uint64_t loop_cpu_ns = 0;       // main thread processor time in the loop
     uint64_t emulation_cpu_ns = 0;  // of it, in the field runs
+    uint64_t play_tools_cpu_ns = 0; // in the play tools: mostly the rewind captures
+    uint64_t present_cpu_ns = 0;    // in drawing and presenting the picture
     uint64_t audio_passes = 0;      // passes that handed sound over once the stream had begun
     uint64_t audio_queued_sum = 0;  // bytes queued on the host stream before each of those
     int audio_queued_most = 0;      // bytes
