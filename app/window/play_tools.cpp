@@ -144,6 +144,8 @@ void after_jump(int& status)
 {
     if (window_state.audio)
         SDL_ClearAudioStream(window_state.audio);
+    // The picture may be another one under the same field count.
+    window_forget_picture();
     status = 1;
 }
 

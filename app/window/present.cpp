@@ -20,6 +20,7 @@ SDL_Texture* sharp_texture(int factor, int aspect_height)
                                         MACHINE_FIELD_WIDTH * factor, aspect_height * factor);
     w.sharp_factor = factor;
     w.sharp_aspect_height = aspect_height;
+    w.sharp_current = false;
     if (w.sharp_texture) {
         SDL_SetTextureScaleMode(w.sharp_texture, SDL_SCALEMODE_LINEAR);
         SDL_SetTextureBlendMode(w.sharp_texture, SDL_BLENDMODE_NONE);
@@ -35,20 +36,43 @@ bool draw_sharp(const SDL_FRect& source, const SDL_FRect& destination, const Fie
     SDL_Texture* enlarged = sharp_texture(layout.sharp_factor, layout.aspect_height);
     if (!enlarged)
         return false;
-    SDL_SetTextureScaleMode(w.field_texture, SDL_SCALEMODE_NEAREST);
-    SDL_SetRenderTarget(w.renderer, enlarged);
-    SDL_RenderTexture(w.renderer, w.field_texture, &source, nullptr);
-    SDL_SetRenderTarget(w.renderer, nullptr);
+    if (!w.sharp_current) {
+        SDL_SetTextureScaleMode(w.field_texture, SDL_SCALEMODE_NEAREST);
+        SDL_SetRenderTarget(w.renderer, enlarged);
+        SDL_RenderTexture(w.renderer, w.field_texture, &source, nullptr);
+        SDL_SetRenderTarget(w.renderer, nullptr);
+        w.sharp_current = true;
+    }
     SDL_RenderTexture(w.renderer, enlarged, nullptr, &destination);
     return true;
 }
 
+// Sends the last field, unless the field texture holds it already: a display
+// faster than 50 Hz shows most fields more than once, and a stopped machine
+// shows its last one for good.
+void send_field()
+{
+    WindowState& w = window_state;
+    int field = machine_rendered_fields();
+    if (field == w.texture_field)
+        return;
+    SDL_UpdateTexture(w.field_texture, nullptr, machine_field_picture(), FIELD_PITCH);
+    w.texture_field = field;
+    w.sharp_current = false;
+}
+
 } // namespace
+
+void window_forget_picture()
+{
+    window_state.texture_field = -1;
+    window_state.sharp_current = false;
+}
 
 void window_present_field()
 {
     WindowState& w = window_state;
-    SDL_UpdateTexture(w.field_texture, nullptr, machine_field_picture(), FIELD_PITCH);
+    send_field();
     SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
     SDL_RenderClear(w.renderer);
     int output_width = 0, output_height = 0;

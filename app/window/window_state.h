@@ -20,6 +20,11 @@ struct WindowState {
     SDL_Texture* sharp_texture = nullptr; // the sharp mode's enlargement, 768k × Mk
     int sharp_factor = 0;                 // k and M of the sharp texture
     int sharp_aspect_height = 0;
+    // What the textures hold, so that a picture already there is not sent or
+    // enlarged again: the field count of the field texture's picture (-1:
+    // none), and whether the sharp texture holds that picture enlarged.
+    int texture_field = -1;
+    bool sharp_current = false;
     SDL_AudioStream* audio = nullptr; // null: no sound
     AudioLatency audio_latency;
     SDL_Gamepad* gamepads[GAMEPAD_SLOTS] = {};
@@ -70,6 +75,9 @@ void window_show_controls();
 // Presentation (present.cpp): draws the current field, and saves what was
 // drawn as a BMP file (false when that fails).
 void window_present_field();
+// The textures no longer hold the picture: the machine jumped in time, or
+// the renderer lost their contents.
+void window_forget_picture();
 bool window_save_shot(const char* path);
 
 // The keys, buttons and gamepads as they are now; forgets the presses

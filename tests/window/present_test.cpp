@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -168,6 +169,46 @@ TEST_F(Presentation, SharpModeMakesItsEnlargementAnewWhenTheFactorChanges)
     SDL_GetTextureSize(window_state.sharp_texture, &w, &h);
     EXPECT_EQ(w, 1536);
     EXPECT_EQ(h, 986);
+}
+
+// A field is sent and enlarged once: presenting it again draws what the
+// textures hold. A new field is sent; so is the same field count after a jump
+// in time, or after the renderer lost the textures' contents.
+TEST_F(Presentation, AFieldIsSentOnceUntilANewOneOrAJump)
+{
+    auto fill = [](uint32_t colour) { std::fill_n(field_picture, FIELD_LINES * FIELD_WIDTH, colour); };
+    auto shown = [this] {
+        window_present_field();
+        SDL_DestroySurface(picture);
+        picture = SDL_RenderReadPixels(window_state.renderer, nullptr);
+        return pixel(384, 288);
+    };
+    auto lost_targets = [] {
+        SDL_Event event = {};
+        event.type = SDL_EVENT_RENDER_TARGETS_RESET;
+        window_handle_event(event);
+    };
+    auto lost_device = [] {
+        SDL_Event event = {};
+        event.type = SDL_EVENT_RENDER_DEVICE_RESET;
+        window_handle_event(event);
+    };
+    for (const char* mode : {"sharp", "nearest"})
+        for (void (*forget)() : {window_forget_picture, +lost_targets, +lost_device}) {
+            fill(SOLID);
+            present(1152, 864, false, mode);
+            EXPECT_EQ(pixel(384, 288), SOLID) << mode;
+            fill(BLACK); // redrawn without a new field
+            EXPECT_EQ(shown(), SOLID) << mode;
+            forget();
+            EXPECT_EQ(shown(), BLACK) << mode;
+            fill(STRIPE_ODD);
+            ++rendered_fields;
+            EXPECT_EQ(shown(), STRIPE_ODD) << mode;
+            SDL_DestroySurface(picture);
+            picture = nullptr;
+            close_window();
+        }
 }
 
 } // namespace
