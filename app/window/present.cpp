@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr int FIELD_PITCH = MACHINE_FIELD_WIDTH * 4; // bytes per field row
-
 // The sharp mode's enlargement of k × the field, at the aspect M; made anew
 // when either changes. Null when SDL cannot make it.
 SDL_Texture* sharp_texture(int factor, int aspect_height)
@@ -47,6 +45,16 @@ bool draw_sharp(const SDL_FRect& source, const SDL_FRect& destination, const Fie
     return true;
 }
 
+// 0xAARRGGBB to 0xAABBGGRR: the order in which OpenGL keeps textures, so
+// that drivers copy the rows as they are instead of reordering each pixel.
+void convert_row(const uint32_t* __restrict from, uint32_t* __restrict to)
+{
+    for (int column = 0; column < MACHINE_FIELD_WIDTH; ++column) {
+        uint32_t argb = from[column];
+        to[column] = (argb & 0xFF00FF00) | (argb >> 16 & 0xFF) | (argb & 0xFF) << 16;
+    }
+}
+
 // Sends the last field, unless the field texture holds it already: a display
 // faster than 50 Hz shows most fields more than once, and a stopped machine
 // shows its last one for good.
@@ -56,7 +64,15 @@ void send_field()
     int field = machine_rendered_fields();
     if (field == w.texture_field)
         return;
-    SDL_UpdateTexture(w.field_texture, nullptr, machine_field_picture(), FIELD_PITCH);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!SDL_LockTexture(w.field_texture, nullptr, &pixels, &pitch))
+        return;
+    const uint32_t* picture = machine_field_picture();
+    for (int row = 0; row < MACHINE_FIELD_LINES; ++row)
+        convert_row(picture + row * MACHINE_FIELD_WIDTH,
+                    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + row * pitch));
+    SDL_UnlockTexture(w.field_texture);
     w.texture_field = field;
     w.sharp_current = false;
 }

@@ -65,7 +65,7 @@ bool window_create(const RunOptions& options)
         return false;
     SDL_SetWindowMinimumSize(w.window, WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT);
     SDL_SetRenderVSync(w.renderer, 1);
-    w.field_texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+    w.field_texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
                                         MACHINE_FIELD_WIDTH, MACHINE_FIELD_LINES);
     if (!w.field_texture)
         return false;

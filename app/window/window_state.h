@@ -16,7 +16,7 @@ constexpr int SCALE_MODE_MAX = 15;
 struct WindowState {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    SDL_Texture* field_texture = nullptr; // the field as the machine drew it, 768 × 280
+    SDL_Texture* field_texture = nullptr; // the field, 768 × 280, in OpenGL's byte order (ABGR)
     SDL_Texture* sharp_texture = nullptr; // the sharp mode's enlargement, 768k × Mk
     int sharp_factor = 0;                 // k and M of the sharp texture
     int sharp_aspect_height = 0;
