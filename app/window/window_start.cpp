@@ -269,6 +269,7 @@ void window_set_title()
 void window_close()
 {
     WindowState& w = window_state;
+    window_x11_closing(true);
     if (w.audio)
         SDL_DestroyAudioStream(w.audio);
     if (w.sharp_texture)
@@ -284,4 +285,5 @@ void window_close()
     w.renderer = nullptr;
     w.window = nullptr;
     SDL_Quit();
+    window_x11_closing(false);
 }

@@ -87,3 +87,6 @@ HostInput window_read_host_input();
 int window_loop(const RunOptions& options);
 // Destroys the SDL objects and shuts SDL down.
 void window_close();
+// Under X11, SDL takes no notice of the window's moves while it closes
+// (x11_closing.cpp).
+void window_x11_closing(bool closing);
