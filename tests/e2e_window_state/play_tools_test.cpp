@@ -180,13 +180,17 @@ TEST_F(PlayTools, ScreenshotsAreSnapshotsThatNeverOverwriteEachOther)
     ASSERT_TRUE(wait_for_second(1, mark)) << err();
     xdotool("key F12");
     ASSERT_TRUE(x->wait_until([&] { return files_in("screenshots").size() == 1; }));
+    fs::path first = files_in("screenshots")[0];
     xdotool("key F12");
     ASSERT_TRUE(x->wait_until([&] { return files_in("screenshots").size() == 2; }));
-    for (const fs::path& shot : files_in("screenshots")) {
+    std::vector<fs::path> shots = files_in("screenshots");
+    fs::path second = shots[0] == first ? shots[1] : shots[0];
+    // A file is there from its first byte; the title names it once it is written.
+    EXPECT_TRUE(wait_for_title(PLAYING + "  - screenshot " + second.filename().string())) << x->title(window);
+    for (const fs::path& shot : shots) {
         EXPECT_EQ(fs::file_size(shot), 322928u) << shot; // the PNG snapshot of a field
         EXPECT_EQ(shot.filename().string().rfind("vantrel-", 0), 0u) << shot;
     }
-    EXPECT_NE(x->title(window).find("  - screenshot vantrel-"), std::string::npos) << x->title(window);
     quit();
 }
 
