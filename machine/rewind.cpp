@@ -29,8 +29,8 @@ struct RewindHistory {
     uint64_t newest_cycle = 0;
     std::deque<RewindStep> steps; // oldest first
     size_t step_bytes = 0;        // compressed bytes of all steps
-    // The state being captured is these, the RAM and `tail` in a row: the RAM
-    // is compared where it lies instead of being copied (memory reused).
+    // The state being captured is `head`, the RAM and `tail` in a row: the
+    // RAM is compared where it lies instead of being copied (memory reused).
     std::vector<uint8_t> head, tail;
     std::vector<uint8_t> records; // uncompressed page records (memory reused)
     ZSTD_CCtx* compressor = nullptr;
