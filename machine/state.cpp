@@ -1,5 +1,6 @@
 #include "machine/state.h"
 
+#include <bit>
 #include <cstring>
 
 void StateWriter::begin_section(const char* tag)
@@ -54,6 +55,11 @@ void StateWriter::block(const void* data, size_t length)
 
 void StateWriter::words(const uint32_t* values, size_t count)
 {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (count)                    // an empty table may have no memory at all
+            block(values, 4 * count); // already in the state's byte order
+        return;
+    }
     size_t at = bytes.size();
     bytes.resize(at + 4 * count);
     uint8_t* to = bytes.data() + at;
@@ -67,6 +73,11 @@ void StateWriter::words(const uint32_t* values, size_t count)
 
 void StateWriter::samples(const int16_t* values, size_t count)
 {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (count)
+            block(values, 2 * count);
+        return;
+    }
     size_t at = bytes.size();
     bytes.resize(at + 2 * count);
     uint8_t* to = bytes.data() + at;
@@ -172,6 +183,11 @@ void StateReader::words(uint32_t* values, size_t count)
         block(values, 4 * count); // fails and zero-fills
         return;
     }
+    if constexpr (std::endian::native == std::endian::little) {
+        if (count) // an empty table may have no memory at all
+            block(values, 4 * count);
+        return;
+    }
     const uint8_t* from = data + position;
     for (size_t i = 0; i < count; ++i, from += 4)
         values[i] = read_le32(from);
@@ -182,6 +198,11 @@ void StateReader::samples(int16_t* values, size_t count)
 {
     if ((end - position) / 2 < count) {
         block(values, 2 * count); // fails and zero-fills
+        return;
+    }
+    if constexpr (std::endian::native == std::endian::little) {
+        if (count)
+            block(values, 2 * count);
         return;
     }
     const uint8_t* from = data + position;
