@@ -19,3 +19,12 @@ void pacing_hold(PacingEpoch& epoch, uint64_t now_ns, uint64_t cycle_count)
 {
     epoch = PacingEpoch{now_ns, cycle_count};
 }
+
+uint64_t pacing_next_field_ns(const PacingEpoch& epoch, uint64_t cycle_count, uint64_t clock_hz,
+                              uint64_t cycles_per_field)
+{
+    uint64_t boundary = (cycle_count / cycles_per_field + 1) * cycles_per_field;
+    // Rounded up, as the target is rounded down.
+    uint64_t cycles = boundary - epoch.cycles;
+    return epoch.wall_ns + (cycles * 1000000000 + clock_hz - 1) / clock_hz;
+}

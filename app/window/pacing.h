@@ -21,3 +21,8 @@ uint64_t pacing_target(PacingEpoch& epoch, uint64_t now_ns, uint64_t cycle_count
 // While the window is minimised the epoch follows the present, so emulated
 // time resumes where it stopped, with no burst to catch up.
 void pacing_hold(PacingEpoch& epoch, uint64_t now_ns, uint64_t cycle_count);
+
+// The wall time (nanoseconds) at which the target reaches the first field
+// boundary after `cycle_count`: when the machine will have a new field.
+uint64_t pacing_next_field_ns(const PacingEpoch& epoch, uint64_t cycle_count, uint64_t clock_hz,
+                              uint64_t cycles_per_field);

@@ -77,24 +77,48 @@ void send_field()
     w.sharp_current = false;
 }
 
+// What a frame drawn now would be drawn from.
+FrameInputs frame_inputs()
+{
+    WindowState& w = window_state;
+    FrameInputs inputs;
+    inputs.field = machine_rendered_fields();
+    SDL_GetRenderOutputSize(w.renderer, &inputs.output_width, &inputs.output_height);
+    inputs.border_crop = w.border_crop;
+    inputs.bumper_animation = machine_bumper_animation_live();
+    std::memcpy(inputs.scale_mode, w.scale_mode, sizeof inputs.scale_mode);
+    return inputs;
+}
+
 } // namespace
 
 void window_forget_picture()
 {
     window_state.texture_field = -1;
     window_state.sharp_current = false;
+    window_redraw();
+}
+
+void window_redraw()
+{
+    window_state.presented.field = -1;
+}
+
+bool window_frame_needed()
+{
+    return window_state.presented.field < 0 || !(frame_inputs() == window_state.presented);
 }
 
 void window_present_field()
 {
     WindowState& w = window_state;
     send_field();
+    w.presented = frame_inputs();
+    const FrameInputs& frame = w.presented;
     SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
     SDL_RenderClear(w.renderer);
-    int output_width = 0, output_height = 0;
-    SDL_GetRenderOutputSize(w.renderer, &output_width, &output_height);
     FieldLayout layout =
-        field_layout(w.border_crop, machine_bumper_animation_live(), output_width, output_height);
+        field_layout(frame.border_crop, frame.bumper_animation, frame.output_width, frame.output_height);
     SDL_FRect source = {0, float(layout.first_row), float(MACHINE_FIELD_WIDTH), float(layout.rows)};
     SDL_FRect destination = {layout.x, layout.y, layout.width, layout.height};
     bool sharp = std::strcmp(w.scale_mode, "sharp") == 0;

@@ -233,6 +233,9 @@ void window_handle_event(const SDL_Event& event)
     case SDL_EVENT_GAMEPAD_REMOVED:
         gamepad_removed(event.gdevice.which);
         break;
+    case SDL_EVENT_WINDOW_EXPOSED:
+        window_redraw();
+        break;
     case SDL_EVENT_RENDER_TARGETS_RESET:
     case SDL_EVENT_RENDER_DEVICE_RESET:
         window_forget_picture();

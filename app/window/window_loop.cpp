@@ -112,6 +112,19 @@ void audio_hand_off()
     }
 }
 
+// Sleeps until the machine will have a new field, a field's time at most.
+void wait_for_next_field(const PacingEpoch& epoch, int status)
+{
+    uint64_t field_ns = machine_cycles_per_field() * 1000000000 / machine_clock_hz();
+    uint64_t due = SDL_GetTicksNS() + field_ns; // a stopped machine makes no more fields
+    if (status == 1)
+        due = pacing_next_field_ns(epoch, machine_cycle_count(), machine_clock_hz(),
+                                   machine_cycles_per_field());
+    uint64_t now_ns = SDL_GetTicksNS();
+    if (due > now_ns)
+        SDL_DelayNS(due - now_ns < field_ns ? due - now_ns : field_ns);
+}
+
 void report_shot(uint64_t elapsed_ns)
 {
     std::fprintf(stderr, "window shot: %.2f s wall, %.2f s emulated, %d fields\n", double(elapsed_ns) / 1e9,
@@ -165,10 +178,21 @@ int window_loop(const RunOptions& options)
         play_tools_after_run(epoch, now_ns);
         tools_after.add_to(window_stats.play_tools_cpu_ns);
         audio_hand_off();
+        uint64_t elapsed_ns = now_ns - epoch.wall_ns;
+        bool shot_due = w.shot_path && elapsed_ns > w.shot_delay_ns;
+        if (!shot_due && !window_frame_needed()) {
+            // The same frame again would only wait for the display: wait
+            // for the next field instead (a display faster than 50 Hz, or a
+            // stopped machine).
+            wait_for_next_field(epoch, status);
+            if (!w.running)
+                break;
+            previous_ns = now_ns;
+            continue;
+        }
         CpuTimer present;
         window_present_field();
-        uint64_t elapsed_ns = now_ns - epoch.wall_ns;
-        if (w.shot_path && elapsed_ns > w.shot_delay_ns) {
+        if (shot_due) {
             // Read back before the present: afterwards the back buffer's content is undefined.
             window_save_shot(w.shot_path);
             SDL_RenderPresent(w.renderer);

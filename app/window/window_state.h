@@ -13,6 +13,16 @@ struct RunOptions;
 
 constexpr int SCALE_MODE_MAX = 15;
 
+// What a presented frame is drawn from: when none of it changed, the frame
+// would be the same again.
+struct FrameInputs {
+    int field = -1; // the field count; -1: no frame yet, or it must be drawn again
+    int output_width = 0, output_height = 0;
+    bool border_crop = false, bumper_animation = false;
+    char scale_mode[SCALE_MODE_MAX + 1] = "";
+    bool operator==(const FrameInputs&) const = default;
+};
+
 struct WindowState {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -25,6 +35,7 @@ struct WindowState {
     // none), and whether the sharp texture holds that picture enlarged.
     int texture_field = -1;
     bool sharp_current = false;
+    FrameInputs presented;            // of the last presented frame
     SDL_AudioStream* audio = nullptr; // null: no sound
     AudioLatency audio_latency;
     SDL_Gamepad* gamepads[GAMEPAD_SLOTS] = {};
@@ -78,6 +89,11 @@ void window_present_field();
 // The textures no longer hold the picture: the machine jumped in time, or
 // the renderer lost their contents.
 void window_forget_picture();
+// The window needs a frame: something it shows changed since the last one,
+// or the window was uncovered.
+bool window_frame_needed();
+// The next pass draws a frame, whatever changed (the window was uncovered).
+void window_redraw();
 bool window_save_shot(const char* path);
 
 // The keys, buttons and gamepads as they are now; forgets the presses

@@ -43,4 +43,23 @@ TEST(Pacing, EpochMovedWhilePausedGivesNoBurst)
     EXPECT_EQ(pacing_target(epoch, 60120 * MS, cycles, CLOCK, FIELD), cycles + FIELD);
 }
 
+// The next field is due at the first moment the target reaches the next
+// field boundary, wherever the epoch lies.
+TEST(Pacing, NextFieldIsDueWhenTheTargetReachesItsBoundary)
+{
+    struct Case {
+        PacingEpoch epoch;
+        uint64_t cycle_count, boundary;
+    } cases[] = {{{1000 * MS, 600000}, 600000, 900000},         // at a boundary: the one after it
+                 {{1000 * MS, 600000}, 750000, 900000},         // inside a field
+                 {{0, 1}, 1, 300000},                           // an epoch off the cycle grid
+                 {{5 * MS, uint64_t(0) - 123457}, 10, 300000}}; // an epoch moved below cycle 0
+    for (const Case& c : cases) {
+        PacingEpoch epoch = c.epoch;
+        uint64_t due = pacing_next_field_ns(epoch, c.cycle_count, CLOCK, FIELD);
+        EXPECT_GE(pacing_target(epoch, due, c.boundary, CLOCK, FIELD), c.boundary) << c.cycle_count;
+        EXPECT_LT(pacing_target(epoch, due - 1, c.boundary, CLOCK, FIELD), c.boundary) << c.cycle_count;
+    }
+}
+
 } // namespace

@@ -211,4 +211,42 @@ TEST_F(Presentation, AFieldIsSentOnceUntilANewOneOrAJump)
         }
 }
 
+// A frame is drawn again only when something it shows changed: the same
+// frame again would only wait for the display.
+TEST_F(Presentation, AFrameIsNeededOnlyWhenWhatItShowsChanged)
+{
+    struct Case {
+        const char* change;
+        void (*apply)();
+    } cases[] = {
+        {"a new field", [] { ++rendered_fields; }},
+        {"the scale mode",
+         [] { std::snprintf(window_state.scale_mode, sizeof window_state.scale_mode, "linear"); }},
+        {"the border crop", [] { window_state.border_crop = !window_state.border_crop; }},
+        {"the window's size",
+         [] {
+             SDL_SetWindowSize(window_state.window, 1000, 700);
+             SDL_SyncWindow(window_state.window);
+         }},
+        {"the window uncovered",
+         [] {
+             SDL_Event event = {};
+             event.type = SDL_EVENT_WINDOW_EXPOSED;
+             window_handle_event(event);
+         }},
+        {"a jump in time", window_forget_picture},
+    };
+    for (const Case& c : cases) {
+        present(1152, 864, false, "sharp");
+        EXPECT_FALSE(window_frame_needed()) << c.change;
+        c.apply();
+        EXPECT_TRUE(window_frame_needed()) << c.change;
+        window_present_field();
+        EXPECT_FALSE(window_frame_needed()) << c.change;
+        SDL_DestroySurface(picture);
+        picture = nullptr;
+        close_window();
+    }
+}
+
 } // namespace
