@@ -55,7 +55,8 @@ void report(double wall_seconds, double process_cpu)
     const WindowStats& s = window_stats;
     uint64_t window_ns = s.loop_cpu_ns - s.emulation_cpu_ns;
     uint64_t passes = s.passes ? s.passes : 1;
-    std::printf("passes                    %10.1f per second\n", double(s.passes) / wall_seconds);
+    std::printf("passes                    %10.1f per second, %.1f of them presenting a frame\n",
+                double(s.passes) / wall_seconds, double(s.frames) / wall_seconds);
     print_share("main thread", s.loop_cpu_ns, wall_seconds, passes);
     print_share("  emulation", s.emulation_cpu_ns, wall_seconds, passes);
     print_share("  window (the rest)", window_ns, wall_seconds, passes);
@@ -63,13 +64,15 @@ void report(double wall_seconds, double process_cpu)
     print_share("    drawing, presenting", s.present_cpu_ns, wall_seconds, passes);
     print_share("    events, input, sound", window_ns - s.play_tools_cpu_ns - s.present_cpu_ns, wall_seconds,
                 passes);
-    // A loaded host makes fewer passes than the display's 50 a second, each
+    // A loaded host presents fewer frames than the 50 fields a second, each
     // over several fields. The rewind captures follow emulated time (10 a
-    // second) and the rest of the window follows the passes, so this is the
-    // share at the full rate of 50 passes over 50 fields a second.
+    // second) and the rest of the window follows the frames (with the passes
+    // between them that had nothing new to show), so this is the share at
+    // the full rate of 50 frames over 50 fields a second.
     double emulated_seconds = double(machine_cycle_count()) / double(machine_clock_hz());
+    uint64_t frames = s.frames ? s.frames : 1;
     double full_rate = double(s.play_tools_cpu_ns) / 1e7 / emulated_seconds +
-                       double(window_ns - s.play_tools_cpu_ns) / 1e7 * 50 / double(passes);
+                       double(window_ns - s.play_tools_cpu_ns) / 1e7 * 50 / double(frames);
     std::printf("window at the full rate   %10.1f %% of a core (%.1f s emulated)\n", full_rate,
                 emulated_seconds);
     std::printf("whole process             %10.1f %% of a core (with the drawing and sound threads)\n",

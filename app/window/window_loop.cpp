@@ -191,6 +191,7 @@ int window_loop(const RunOptions& options)
             continue;
         }
         CpuTimer present;
+        ++window_stats.frames;
         window_present_field();
         if (shot_due) {
             // Read back before the present: afterwards the back buffer's content is undefined.

@@ -59,6 +59,7 @@ extern WindowState window_state;
 // What the window loop measures of itself; bench/window_bench prints it.
 struct WindowStats {
     uint64_t passes = 0;
+    uint64_t frames = 0;            // passes that presented a frame
     uint64_t loop_cpu_ns = 0;       // main thread processor time in the loop
     uint64_t emulation_cpu_ns = 0;  // of it, in the field runs
     uint64_t play_tools_cpu_ns = 0; // in the play tools: mostly the rewind captures
