@@ -207,7 +207,9 @@ int window_loop(const RunOptions& options)
         previous_ns = now_ns;
     }
     loop.add_to(window_stats.loop_cpu_ns);
-    window_close();
+    // The recording and the trace are finished first: they stay whole even
+    // if closing the window and SDL goes wrong.
     machine_end_run();
+    window_close();
     return 0;
 }
