@@ -75,9 +75,9 @@ uint64_t file_checksum(const uint8_t* header, const std::vector<uint8_t>& state)
     return state_checksum(state.data(), state.size(), state_checksum(copy, HEADER_BYTES));
 }
 
-void apply(StateReader& reader)
+// Everything but the RAM.
+void apply_tables(StateReader& reader)
 {
-    memory_state_load(reader);
     cpu_state_load(reader);
     kernel_state_load(reader);
     paths_state_load(reader);
@@ -87,6 +87,21 @@ void apply(StateReader& reader)
     script_state_load(reader);
     replay_state_load(reader);
     log_state_load(reader);
+}
+
+void apply(StateReader& reader)
+{
+    memory_state_load(reader);
+    apply_tables(reader);
+}
+
+void restore_own(const std::vector<uint8_t>& state, void (*load)(StateReader&))
+{
+    log_flush();
+    StateReader reader(state.data(), state.size());
+    load(reader);
+    if (reader.failed)
+        fatal_stop("a state this run captured cannot be restored: %s", reader.problem);
 }
 
 bool read_whole_file(const char* path, std::vector<uint8_t>& bytes)
@@ -230,11 +245,12 @@ std::vector<uint8_t> state_capture()
 
 void state_restore_own(const std::vector<uint8_t>& state)
 {
-    log_flush();
-    StateReader reader(state.data(), state.size());
-    apply(reader);
-    if (reader.failed)
-        fatal_stop("a state this run captured cannot be restored: %s", reader.problem);
+    restore_own(state, apply);
+}
+
+void state_restore_own_except_memory(const std::vector<uint8_t>& state)
+{
+    restore_own(state, apply_tables);
 }
 
 bool state_restore(const std::vector<uint8_t>& state, char* message)

@@ -32,6 +32,8 @@ void state_capture_around_memory(std::vector<uint8_t>& head, std::vector<uint8_t
 bool state_restore(const std::vector<uint8_t>& state, char* message);
 // Restores a state that this run captured itself, which cannot be refused.
 void state_restore_own(const std::vector<uint8_t>& state);
+// The same for everything but the RAM, which the caller puts back itself.
+void state_restore_own_except_memory(const std::vector<uint8_t>& state);
 
 // Writes the current state to `path` atomically (a temporary file, renamed).
 bool state_save_file(const char* path, char* message);

@@ -29,31 +29,24 @@
 #include <string>
 #include <vector>
 
-#include "audio/audio_state.h"
 #include "audio/mixer.h"
 #include "audio/soundmap.h"
 #include "cpu/m68k.h"
-#include "input/input_state.h"
 #include "input/pointer.h"
 #include "io/disc_image.h"
-#include "io/io_state.h"
 #include "io/nvram.h"
 #include "io/paths.h"
 #include "kernel/allocator.h"
 #include "kernel/dispatcher.h"
-#include "kernel/kernel_state.h"
 #include "kernel/modules.h"
 #include "kernel/process.h"
 #include "kernel/scheduler.h"
 #include "machine/cpu_binding.h"
 #include "machine/log.h"
-#include "machine/machine_state.h"
 #include "machine/memory.h"
-#include "machine/state.h"
 #include "machine/state_file.h"
 #include "video/display_tables.h"
 #include "video/render.h"
-#include "video/video_state.h"
 
 namespace fs = std::filesystem;
 
@@ -270,24 +263,6 @@ void use_busy_ram()
     mem_ram = host.busy_ram;
 }
 
-// Everything of the busy machine but its RAM, which use_busy_ram restored.
-void restore_busy_tables()
-{
-    log_flush();
-    StateReader reader(host.busy_state.data(), host.busy_state.size());
-    cpu_state_load(reader);
-    kernel_state_load(reader);
-    paths_state_load(reader);
-    video_state_load(reader);
-    audio_state_load(reader);
-    pointer_state_load(reader);
-    script_state_load(reader);
-    replay_state_load(reader);
-    log_state_load(reader);
-    if (reader.failed)
-        finding("the busy machine's state cannot be restored");
-}
-
 // A fresh machine: booted from the fuzz disc, or the busy machine restored.
 bool boot_machine(bool busy)
 {
@@ -316,7 +291,7 @@ bool boot_machine(bool busy)
     soundmap_reset();
     next_pid = 1;
     if (busy) {
-        restore_busy_tables();
+        state_restore_own_except_memory(host.busy_state);
         return true;
     }
     return boot_process("k_spin");
