@@ -56,8 +56,7 @@ void StateWriter::block(const void* data, size_t length)
 void StateWriter::words(const uint32_t* values, size_t count)
 {
     if constexpr (std::endian::native == std::endian::little) {
-        if (count)                    // an empty table may have no memory at all
-            block(values, 4 * count); // already in the state's byte order
+        block(values, 4 * count); // already in the state's byte order
         return;
     }
     size_t at = bytes.size();
@@ -74,8 +73,7 @@ void StateWriter::words(const uint32_t* values, size_t count)
 void StateWriter::samples(const int16_t* values, size_t count)
 {
     if constexpr (std::endian::native == std::endian::little) {
-        if (count)
-            block(values, 2 * count);
+        block(values, 2 * count);
         return;
     }
     size_t at = bytes.size();
@@ -137,6 +135,8 @@ void StateReader::fail(const char* reason)
 
 void StateReader::block(void* destination, size_t length)
 {
+    if (length == 0) // an empty table may have no memory at all
+        return;
     if (end - position < length) {
         fail("a part of the machine is cut short");
         position = end;
@@ -179,13 +179,10 @@ uint64_t StateReader::u64()
 
 void StateReader::words(uint32_t* values, size_t count)
 {
-    if ((end - position) / 4 < count) {
-        block(values, 4 * count); // fails and zero-fills
-        return;
-    }
-    if constexpr (std::endian::native == std::endian::little) {
-        if (count) // an empty table may have no memory at all
-            block(values, 4 * count);
+    // Already in the state's byte order on a little-endian host; short, it
+    // fails and zero-fills.
+    if (std::endian::native == std::endian::little || (end - position) / 4 < count) {
+        block(values, 4 * count);
         return;
     }
     const uint8_t* from = data + position;
@@ -196,13 +193,8 @@ void StateReader::words(uint32_t* values, size_t count)
 
 void StateReader::samples(int16_t* values, size_t count)
 {
-    if ((end - position) / 2 < count) {
-        block(values, 2 * count); // fails and zero-fills
-        return;
-    }
-    if constexpr (std::endian::native == std::endian::little) {
-        if (count)
-            block(values, 2 * count);
+    if (std::endian::native == std::endian::little || (end - position) / 2 < count) {
+        block(values, 2 * count);
         return;
     }
     const uint8_t* from = data + position;

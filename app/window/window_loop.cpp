@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -116,13 +117,15 @@ void audio_hand_off()
 void wait_for_next_field(const PacingEpoch& epoch, int status)
 {
     uint64_t field_ns = machine_cycles_per_field() * 1000000000 / machine_clock_hz();
-    uint64_t due = SDL_GetTicksNS() + field_ns; // a stopped machine makes no more fields
-    if (status == 1)
-        due = pacing_next_field_ns(epoch, machine_cycle_count(), machine_clock_hz(),
-                                   machine_cycles_per_field());
-    uint64_t now_ns = SDL_GetTicksNS();
-    if (due > now_ns)
-        SDL_DelayNS(due - now_ns < field_ns ? due - now_ns : field_ns);
+    uint64_t wait_ns = field_ns; // a stopped machine makes no more fields
+    if (status == 1) {
+        uint64_t now_ns = SDL_GetTicksNS();
+        uint64_t due = pacing_next_field_ns(epoch, machine_cycle_count(), machine_clock_hz(),
+                                            machine_cycles_per_field());
+        wait_ns = due > now_ns ? std::min(due - now_ns, field_ns) : 0;
+    }
+    if (wait_ns)
+        SDL_DelayNS(wait_ns);
 }
 
 void report_shot(uint64_t elapsed_ns)
