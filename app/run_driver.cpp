@@ -68,6 +68,10 @@ int first_field_to_compose(const ShotState& shots)
 
 int end_run(int status, const StateSave& save)
 {
+    // The sound file ends with all the sound produced, and no shorter than
+    // the emulated time run.
+    audio_settle_all();
+    wav_pump(audio_now());
     wav_finish();
     recording_close();
     std::fprintf(stderr, "run ended (%d), %d fields rendered\n", status, rendered_fields);
@@ -87,11 +91,7 @@ int run_headless(const RunOptions& options)
     const uint64_t cycles_per_field = field_period_cycles();
     StateSave save{options.save_state_path, uint64_t(double(clock) * options.save_state_seconds)};
     ShotState shots{options.shot_folder, options.shot_interval, -1};
-    // Continuing a run, the sound file begins where the output stands (the
-    // frames still in the ring come next) ...
-    uint32_t waiting = (audio_ring.head + AUDIO_RING_SLOTS - audio_ring.tail) % AUDIO_RING_SLOTS;
-    wav_start_at(frames_written - waiting);
-    // ... and the next shot is the one the saving run took next.
+    // Continuing a run, the next shot is the one the saving run took next.
     if (shots.interval > 0 && rendered_fields > 0)
         shots.last_index = rendered_fields / shots.interval;
     for (;;) {
@@ -113,7 +113,9 @@ int run_headless(const RunOptions& options)
             target = next_input;
         int status = run_until(target);
         shot_check(shots, rendered_fields);
-        wav_pump(audio_frame_at(cycle_count()));
+        // Sound produced ahead of emulated time goes to the file once the
+        // field that holds it is caught up.
+        wav_pump(frames_settled);
         if (status != 1)
             return end_run(status, save);
     }

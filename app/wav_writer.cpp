@@ -50,6 +50,16 @@ void write_frames(const int16_t* frames, int count)
     wav_capture.frames += uint64_t(count);
 }
 
+// Silence up to stream frame `position`, for time the stream skipped.
+void pad_to(uint64_t position)
+{
+    int16_t silence[2 * BATCH_FRAMES] = {};
+    while (wav_capture.frames < position) {
+        uint64_t missing = position - wav_capture.frames;
+        write_frames(silence, missing < BATCH_FRAMES ? int(missing) : BATCH_FRAMES);
+    }
+}
+
 void drain()
 {
     int16_t frames[2 * BATCH_FRAMES];
@@ -75,20 +85,10 @@ void wav_pump(uint64_t position)
 {
     if (!wav_capture.file)
         return;
-    audio_render(position);
+    // The oldest frame in the ring is this frame of the stream.
+    pad_to(frames_settled - audio_ring_held());
     drain();
-    wav_start_at(position);
-}
-
-void wav_start_at(uint64_t position)
-{
-    if (!wav_capture.file)
-        return;
-    int16_t silence[2 * BATCH_FRAMES] = {};
-    while (wav_capture.frames < position) {
-        uint64_t missing = position - wav_capture.frames;
-        write_frames(silence, missing < BATCH_FRAMES ? int(missing) : BATCH_FRAMES);
-    }
+    pad_to(position);
 }
 
 void wav_finish()

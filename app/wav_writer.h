@@ -15,15 +15,13 @@ extern WavCapture wav_capture;
 // created.
 bool wav_open(const char* path);
 
-// Brings the audio output up to frame `position` (emulated time in 37 800 Hz
-// frames), moves every frame of the output ring into the file and, should the
-// output have skipped time, fills the file with silence up to `position`.
-// Nothing without an open file.
+// Moves the settled frames of the audio output into the file, each at its own
+// frame of the stream (silence where the stream skipped time or where the file
+// begins in the middle of a run continued from a saved state), then pads with
+// silence up to frame `position` (37 800 Hz frames of emulated time). The
+// headless loop pumps up to the settled stream after every run, and to the
+// run's last moment at its end. Nothing without an open file.
 void wav_pump(uint64_t position);
-
-// Starts the file at frame `position` of the output (a run continued from a
-// saved state): silence up to there, so the file's time stays emulated time.
-void wav_start_at(uint64_t position);
 
 // Moves what the output ring still holds into the file, writes the sizes into
 // the header and closes the file. Nothing without an open file.

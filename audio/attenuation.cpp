@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "audio/mixer.h"
-
 Attenuation attenuation = ATTENUATION_DEFAULT;
 
 namespace {
@@ -20,7 +18,6 @@ float gain_of(uint32_t byte)
 
 void audio_set_attenuation(uint32_t matrix)
 {
-    audio_render(audio_now());
     attenuation.ll = gain_of((matrix >> 24) & 0xFF);
     attenuation.lr = gain_of((matrix >> 16) & 0xFF);
     attenuation.rr = gain_of((matrix >> 8) & 0xFF);

@@ -12,5 +12,5 @@ struct Attenuation {
 constexpr Attenuation ATTENUATION_DEFAULT = {1.0f, 0.0f, 1.0f, 0.0f};
 extern Attenuation attenuation;
 
-// Takes effect at the current emulated moment.
+// Acts on the output frames not yet produced.
 void audio_set_attenuation(uint32_t matrix);

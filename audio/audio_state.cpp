@@ -165,9 +165,10 @@ void audio_state_save(StateWriter& writer)
     writer.u32(audio_ring.head);
     writer.u32(audio_ring.tail);
     writer.u64(frames_written);
-    writer.words(reinterpret_cast<const uint32_t*>(&audio_cd_input_state.pending[0][0]),
-                 2 * size_t(AUDIO_CD_PENDING_FRAMES));
-    for (uint64_t cursor : audio_cd_input_state.cursor)
+    writer.u64(frames_settled);
+    // The open frames as the bits of their floats.
+    writer.words(reinterpret_cast<const uint32_t*>(&audio_open.frames[0][0]), 2 * size_t(AUDIO_OPEN_SLOTS));
+    for (uint64_t cursor : audio_open.cursor)
         writer.u64(cursor);
     save_voice(writer);
     for (const play_slot& play : play_slots)
@@ -189,9 +190,9 @@ void audio_state_load(StateReader& reader)
     audio_ring.head = reader.count(AUDIO_RING_SLOTS - 1);
     audio_ring.tail = reader.count(AUDIO_RING_SLOTS - 1);
     frames_written = reader.u64();
-    reader.words(reinterpret_cast<uint32_t*>(&audio_cd_input_state.pending[0][0]),
-                 2 * size_t(AUDIO_CD_PENDING_FRAMES));
-    for (uint64_t& cursor : audio_cd_input_state.cursor)
+    frames_settled = reader.u64();
+    reader.words(reinterpret_cast<uint32_t*>(&audio_open.frames[0][0]), 2 * size_t(AUDIO_OPEN_SLOTS));
+    for (uint64_t& cursor : audio_open.cursor)
         cursor = reader.u64();
     load_voice(reader);
     for (play_slot& play : play_slots)

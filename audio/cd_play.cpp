@@ -135,13 +135,24 @@ void cd_pcl_store(play_slot& slot, int kind, int channel, const Sector& sector)
         cd_pcl_done(slot, kind, channel, table, pcl);
 }
 
+// True when a play other than `slot` is running and has sounded.
+bool another_play_sounds(const play_slot& slot)
+{
+    for (const play_slot& other : play_slots)
+        if (&other != &slot && other.active && other.audio_sectors > 0)
+            return true;
+    return false;
+}
+
 void play_audio(play_slot& slot, int channel, const Sector& sector)
 {
     int16_t frames[2 * ADPCM_SECTOR_FRAMES_MAX];
     AdpcmOutput out = adpcm_decode_sector(slot.adpcm, sector.data, sector.length, sector.coding, frames);
-    if (slot.audio_sectors == 0)
+    if (slot.audio_sectors == 0) {
         log_line("        cdfm: audio starts, channel %d coding %02x (%d Hz)\n", channel, sector.coding,
                  out.rate);
+        audio_cd_stream_begin(slot_index(slot), another_play_sounds(slot));
+    }
     ++slot.audio_sectors;
     uint32_t dropped = audio_cd_input(slot_index(slot), frames, out.frames, out.rate);
     if (dropped != 0 && !slot.audio_overrun_reported) {

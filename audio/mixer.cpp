@@ -8,11 +8,20 @@
 
 AudioRing audio_ring;
 uint64_t frames_written;
-AudioCdInput audio_cd_input_state;
+uint64_t frames_settled;
+AudioOpenFrames audio_open;
 
 namespace {
 
-constexpr uint32_t PENDING_MASK = AUDIO_CD_PENDING_FRAMES - 1;
+constexpr uint32_t OPEN_MASK = AUDIO_OPEN_SLOTS - 1;
+// Frames handled at a time: the voice's share is taken into a buffer of this
+// size first.
+constexpr uint32_t CHUNK = 256;
+
+float* open_frame(uint64_t frame)
+{
+    return audio_open.frames[frame & OPEN_MASK];
+}
 
 // Truncated toward zero, then clamped to 16 bits.
 int16_t clamp_sample(float value)
@@ -24,9 +33,10 @@ int16_t clamp_sample(float value)
     return int16_t(value);
 }
 
-// Frames rendered at a time: the voice's share is taken into a buffer of
-// this size first.
-constexpr uint32_t RENDER_CHUNK = 256;
+uint32_t smaller(uint64_t a, uint32_t b)
+{
+    return a < b ? uint32_t(a) : b;
+}
 
 // Appends `count` frames to the ring; when it overflows, the oldest frames
 // are dropped so that it holds the newest 75 599.
@@ -42,62 +52,77 @@ void ring_append(const int16_t (*frames)[2], uint32_t count)
         ring.tail = ring.head + 1 == AUDIO_RING_SLOTS ? 0 : ring.head + 1;
 }
 
-int16_t clamp_int(int32_t value)
+// Decoded CD frames as the output takes them: output frame i of the input is
+// input frame i >> doubling (18 900 Hz frames play twice).
+struct CdFrames {
+    const int16_t* frames;
+    uint32_t doubling;
+    const int16_t* at(uint32_t output_index) const { return frames + 2 * (output_index >> doubling); }
+};
+
+// Left and right after the gains: left = LL x left in + RL x right in,
+// right = LR x left in + RR x right in, in single precision.
+void mix(const Attenuation& gains, int32_t left_in, int32_t right_in, float* out)
 {
-    value = value < -32768 ? -32768 : value;
-    return int16_t(value > 32767 ? 32767 : value);
+    float left = float(left_in), right = float(right_in);
+    out[0] = gains.ll * left + gains.rl * right;
+    out[1] = gains.lr * left + gains.rr * right;
 }
 
-bool default_gains(const Attenuation& gains)
+// Produces `count` frames at the end of the stream: the voice, plus the CD
+// frames from output index `cd_index` on when `cd` is given.
+void produce(uint32_t count, const CdFrames* cd, uint32_t cd_index)
 {
-    return gains.ll == 1.0f && gains.rr == 1.0f && gains.lr == 0.0f && gains.rl == 0.0f;
-}
-
-// The next `count` output frames: the CD input due then plus the voice,
-// through the matrix.
-void render_chunk(uint32_t count)
-{
-    int32_t in[RENDER_CHUNK][2];
-    uint32_t voiced = voice_fill(in, count);
-    for (uint32_t i = voiced; i < count; ++i)
-        in[i][0] = in[i][1] = 0;
-    int16_t out[RENDER_CHUNK][2];
-    for (uint32_t i = 0; i < count; ++i) {
-        int32_t* cd = audio_cd_input_state.pending[(frames_written + i) & PENDING_MASK];
-        in[i][0] += cd[0];
-        in[i][1] += cd[1];
-        cd[0] = cd[1] = 0;
+    while (count > 0) {
+        uint32_t n = count < CHUNK ? count : CHUNK;
+        int32_t in[CHUNK][2];
+        uint32_t voiced = voice_fill(in, n);
+        for (uint32_t i = voiced; i < n; ++i)
+            in[i][0] = in[i][1] = 0;
+        if (cd)
+            for (uint32_t i = 0; i < n; ++i) {
+                const int16_t* frame = cd->at(cd_index + i);
+                in[i][0] += frame[0];
+                in[i][1] += frame[1];
+            }
+        const Attenuation gains = attenuation;
+        for (uint32_t i = 0; i < n; ++i)
+            mix(gains, in[i][0], in[i][1], open_frame(frames_written + i));
+        frames_written += n;
+        cd_index += n;
+        count -= n;
     }
+}
+
+// Adds `count` CD frames into open frames from `first` on: a second play
+// sounding together with the one that produced them.
+void sum_into_open(uint64_t first, uint32_t count, const CdFrames& cd)
+{
     const Attenuation gains = attenuation;
-    if (default_gains(gains)) {
-        // Gains of exactly 1 and 0: the float mix gives the sums themselves.
-        for (uint32_t i = 0; i < count; ++i) {
-            out[i][0] = clamp_int(in[i][0]);
-            out[i][1] = clamp_int(in[i][1]);
-        }
-    } else {
-        for (uint32_t i = 0; i < count; ++i) {
-            float left_in = float(in[i][0]), right_in = float(in[i][1]);
-            out[i][0] = clamp_sample(gains.ll * left_in + gains.rl * right_in);
-            out[i][1] = clamp_sample(gains.lr * left_in + gains.rr * right_in);
-        }
+    for (uint32_t i = 0; i < count; ++i) {
+        const int16_t* frame = cd.at(i);
+        float added[2];
+        mix(gains, frame[0], frame[1], added);
+        float* open = open_frame(first + i);
+        open[0] += added[0];
+        open[1] += added[1];
     }
-    ring_append(out, count);
-    frames_written += count;
 }
 
-// Moves the clock to `frame` without rendering; CD input due in between is
-// dropped with the time it belonged to.
-void skip_to(uint64_t frame)
+// Rounds the open frames before `end` and hands them to the ring.
+void settle_to(uint64_t end)
 {
-    uint64_t clear = frame - frames_written;
-    if (clear > AUDIO_CD_PENDING_FRAMES)
-        clear = AUDIO_CD_PENDING_FRAMES;
-    for (uint64_t i = 0; i < clear; ++i) {
-        int32_t* cd = audio_cd_input_state.pending[(frames_written + i) & PENDING_MASK];
-        cd[0] = cd[1] = 0;
+    while (frames_settled < end) {
+        uint32_t n = smaller(end - frames_settled, CHUNK);
+        int16_t out[CHUNK][2];
+        for (uint32_t i = 0; i < n; ++i) {
+            const float* frame = open_frame(frames_settled + i);
+            out[i][0] = clamp_sample(frame[0]);
+            out[i][1] = clamp_sample(frame[1]);
+        }
+        ring_append(out, n);
+        frames_settled += n;
     }
-    frames_written = frame;
 }
 
 } // namespace
@@ -106,7 +131,8 @@ void audio_reset()
 {
     audio_ring.head = audio_ring.tail = 0;
     frames_written = 0;
-    std::memset(&audio_cd_input_state, 0, sizeof audio_cd_input_state);
+    frames_settled = 0;
+    std::memset(&audio_open, 0, sizeof audio_open);
     attenuation = ATTENUATION_DEFAULT;
     voice_reset();
 }
@@ -121,47 +147,52 @@ uint64_t audio_now()
     return audio_frame_at(scheduler_clock.cycle_count);
 }
 
-void audio_render(uint64_t end)
-{
-    // Signed: the output may already be at or past `end`.
-    int64_t behind = int64_t(end) - int64_t(frames_written);
-    if (behind <= 0)
-        return;
-    if (behind > int64_t(AUDIO_CATCH_UP_MAX))
-        skip_to(end - AUDIO_CATCH_UP_MAX);
-    while (frames_written < end) {
-        uint64_t left = end - frames_written;
-        render_chunk(left < RENDER_CHUNK ? uint32_t(left) : RENDER_CHUNK);
-    }
-}
-
 void audio_catch_up(uint64_t end)
 {
-    audio_render(end);
+    if (frames_written < end) {
+        settle_to(frames_written);
+        if (end - frames_written > AUDIO_CATCH_UP_MAX)
+            frames_written = frames_settled = end - AUDIO_CATCH_UP_MAX;
+        produce(uint32_t(end - frames_written), nullptr, 0);
+    }
+    settle_to(end);
     voice_report_end();
+}
+
+void audio_cd_stream_begin(int stream, bool alongside_others)
+{
+    if (stream >= 0 && stream < AUDIO_CD_STREAMS)
+        audio_open.cursor[stream] = alongside_others ? frames_settled : frames_written;
 }
 
 uint32_t audio_cd_input(int stream, const int16_t* frames, uint32_t count, int rate)
 {
     if (stream < 0 || stream >= AUDIO_CD_STREAMS)
         return count;
-    uint64_t now = audio_now();
-    audio_render(now);
-    uint64_t& cursor = audio_cd_input_state.cursor[stream];
-    if (cursor <= frames_written) // a new stream, or one that has run dry
-        cursor = frames_written + AUDIO_CD_START_LEAD;
-    uint32_t doubling = rate == 18900 ? 1 : 0; // 18 900 Hz frames play twice
-    uint64_t room = frames_written + AUDIO_CD_AHEAD_MAX - cursor;
-    uint64_t wanted = uint64_t(count) << doubling;
-    uint32_t taken = uint32_t(wanted < room ? wanted : room);
-    for (uint32_t i = 0; i < taken; ++i) {
-        const int16_t* frame = frames + 2 * (i >> doubling);
-        int32_t* slot = audio_cd_input_state.pending[(cursor + i) & PENDING_MASK];
-        slot[0] += frame[0];
-        slot[1] += frame[1];
-    }
-    cursor += taken;
+    uint64_t& cursor = audio_open.cursor[stream];
+    uint64_t position = cursor > frames_settled ? cursor : frames_settled;
+    if (position > frames_written) // only a damaged state gets here
+        position = frames_written;
+    CdFrames cd{frames, rate == 18900 ? 1u : 0u};
+    uint64_t wanted = uint64_t(count) << cd.doubling;
+    uint64_t limit = frames_settled + AUDIO_CD_AHEAD_MAX;
+    uint32_t taken = position < limit ? smaller(limit - position, uint32_t(wanted)) : 0;
+    uint32_t summed = smaller(frames_written - position, taken);
+    sum_into_open(position, summed, cd);
+    produce(taken - summed, &cd, summed);
+    cursor = position + taken;
+    voice_report_end();
     return uint32_t(wanted - taken);
+}
+
+void audio_settle_all()
+{
+    settle_to(frames_written);
+}
+
+uint32_t audio_ring_held()
+{
+    return (audio_ring.head + AUDIO_RING_SLOTS - audio_ring.tail) % AUDIO_RING_SLOTS;
 }
 
 int audio_pull(int16_t* frames, int max_frames)

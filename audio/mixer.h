@@ -3,14 +3,18 @@
 // stream of 37 800 Hz stereo 16-bit frames in `audio_ring`, from which the
 // window feeds the host audio device and the WAV writer fills its file.
 //
-// The stream's clock is emulated time: frame f sounds at f / 37800 emulated
-// seconds. The mixer only ever renders frames up to the current emulated
-// moment, never beyond; sound that arrives early (a CD sector decodes a tenth
-// of a second of sound at once) waits in the CD input until its time comes.
-// Whatever changes the mix (CD input, a voice starting or stopping, the
-// attenuation) first brings the output up to the moment of the change, so the
-// stream depends only on when things happen in emulated time, never on how
-// often the host asks for sound.
+// The stream's clock is `frames_written`, the frames produced so far. The
+// field run's catch-up brings it up to the end of each field with the voice
+// and silence. A delivered CD sector is mixed in at once, at the stream's
+// current end, so CD sound runs ahead of emulated time by up to a sector's
+// length; a voice start or stop and an attenuation change act on the frames
+// not yet produced. Everything happens at field boundaries and CD steps, so
+// the stream never depends on how a run was divided.
+//
+// Frames produced ahead of the last catch-up stay open, unrounded, until the
+// catch-up passes them: a second play sounding at the same time mixes its
+// frames in at its own position, summing into the open frames instead of
+// following them. Only settled frames reach the ring.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +25,8 @@ constexpr uint32_t AUDIO_RING_SLOTS = 75600; // holds at most 75 599 frames, two
 // instead of filling it: at most one second is made up at once.
 constexpr uint32_t AUDIO_CATCH_UP_MAX = AUDIO_FRAMES_PER_SECOND;
 
-// Ring of stereo frames (left, right). Empty when head == tail; a write onto
-// a full ring drops the oldest frame.
+// Ring of settled stereo frames (left, right). Empty when head == tail; a
+// write onto a full ring drops the oldest frame.
 struct AudioRing {
     int16_t frames[AUDIO_RING_SLOTS][2];
     uint32_t head; // next slot written
@@ -30,31 +34,28 @@ struct AudioRing {
 };
 extern AudioRing audio_ring;
 
-// 37 800 Hz frames rendered since start-up, including frames dropped from the
+// 37 800 Hz frames produced since start-up, including frames dropped from the
 // ring and frames skipped by a catch-up: the stream's clock.
 extern uint64_t frames_written;
+// Frames before this one are final and have gone to the ring; from here to
+// `frames_written` they are open.
+extern uint64_t frames_settled;
 
-// CD audio waiting for its time. Each play slot feeds its own stream; the
-// streams are summed here, at the output frame each sample is due, so
-// concurrent plays sound together, each in step with emulated time.
-constexpr int AUDIO_CD_STREAMS = 4;
-constexpr uint32_t AUDIO_CD_PENDING_FRAMES = 65536; // power of two: indexed by frame number
-// A stream that starts (or has run dry) begins this many frames after the
-// moment its first sector arrives: sectors arrive on 10 ms steps, up to about
-// 9 ms later than an even 75-per-second pace would deliver them, and the lead
-// keeps a properly interleaved stream from running dry between its sectors.
-constexpr uint32_t AUDIO_CD_START_LEAD = 756; // 20 ms
-// Sound delivered further ahead of the output than this is dropped.
+constexpr int AUDIO_CD_STREAMS = 4; // one per play slot
+// CD sound further than this ahead of the last catch-up is dropped.
 constexpr uint32_t AUDIO_CD_AHEAD_MAX = AUDIO_FRAMES_PER_SECOND;
+constexpr uint32_t AUDIO_OPEN_SLOTS = 65536; // power of two above AUDIO_CD_AHEAD_MAX: indexed by frame number
 
-struct AudioCdInput {
-    int32_t pending[AUDIO_CD_PENDING_FRAMES][2]; // summed frames, by frame number modulo the size
-    uint64_t cursor[AUDIO_CD_STREAMS];           // frame at which each stream's next frame sounds
+struct AudioOpenFrames {
+    // Produced frames after the gains, before rounding, by frame number
+    // modulo the size.
+    float frames[AUDIO_OPEN_SLOTS][2];
+    uint64_t cursor[AUDIO_CD_STREAMS]; // frame after each play's last sound
 };
-extern AudioCdInput audio_cd_input_state;
+extern AudioOpenFrames audio_open;
 
 // Start-up: empty ring, clock at 0, no voice (its callback is not called),
-// no CD input, default attenuation.
+// no CD sound, default attenuation.
 void audio_reset();
 
 // The frame number of emulated cycle `cycle`: cycle x 37800 / clock.
@@ -62,21 +63,31 @@ uint64_t audio_frame_at(uint64_t cycle);
 // The frame number of the current emulated moment.
 uint64_t audio_now();
 
-// Renders the mix up to frame `end` (exclusive). A gap of more than one
-// second is skipped down to one second. Nothing happens when the output is
-// already there.
-void audio_render(uint64_t end);
-
-// The field run's catch-up: renders up to `end`, then reports a voice that
-// has ended to its owner. Ends are reported here, at field boundaries, so the
-// game sees them at the same emulated moment however the run was divided.
+// The field run's catch-up to frame `end`: produces the voice and silence up
+// to `end` (a gap of more than one second is skipped down to one second) and
+// settles every frame before it. Nothing is produced when CD sound already
+// ran past `end`.
 void audio_catch_up(uint64_t end);
 
-// Decoded CD audio of play slot `stream` (frames interleaved left, right) at
-// `rate` (18900 frames are played twice). Returns the frames dropped because
-// the stream ran more than a second ahead of the output.
+// The first sound of the play in `stream`. Alone, it follows the sound already
+// produced, as one play's sectors follow each other (a play started as
+// another ends carries on after the other's sound); `alongside_others` (another
+// play sounds now) starts it at the last catch-up instead, to sound together
+// with the others.
+void audio_cd_stream_begin(int stream, bool alongside_others);
+
+// Decoded CD audio of play `stream` (frames interleaved left, right) at `rate`
+// (18 900 Hz frames are played twice), mixed in at the stream's position.
+// Returns the frames dropped because they fell more than a second ahead.
 uint32_t audio_cd_input(int stream, const int16_t* frames, uint32_t count, int rate);
 
-// Copies up to `max_frames` of the oldest frames out of the ring (interleaved
-// left, right); returns the number copied, 0 when the ring is empty.
+// Settles every produced frame, open ones included: the end of a run, so
+// that a capture holds all the sound produced.
+void audio_settle_all();
+
+// Settled frames the ring holds, not yet pulled.
+uint32_t audio_ring_held();
+
+// Copies up to `max_frames` of the oldest settled frames out of the ring
+// (interleaved left, right); returns the number copied, 0 when it is empty.
 int audio_pull(int16_t* frames, int max_frames);

@@ -1,6 +1,5 @@
 #include "audio/voice.h"
 
-#include "audio/mixer.h"
 #include "machine/memory.h"
 
 SoundVoice sound_voice;
@@ -61,7 +60,6 @@ void voice_report_end()
 
 void voice_stop()
 {
-    audio_render(audio_now());
     if (sound_voice.active)
         end_voice();
     voice_report_end();

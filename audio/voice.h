@@ -41,8 +41,8 @@ void voice_reset();
 // memory at `address`, played `loops` (at least 1) times in a row with the
 // decoder state carried from one repetition to the next. A sound already
 // playing (or one that has ended and not yet been reported) is reported to its
-// callback first. The output is brought up to the current moment before the
-// change.
+// callback first. The new sound begins with the next frame the mixer
+// produces.
 void voice_start(uint32_t address, uint32_t group_count, uint32_t loops, uint8_t coding,
                  voice_done_callback callback, int argument);
 

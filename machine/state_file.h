@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-constexpr uint32_t STATE_FORMAT_VERSION = 1;
+constexpr uint32_t STATE_FORMAT_VERSION = 2;
 constexpr int STATE_MESSAGE_MAX = 600; // bytes of a one-line message, terminator included
 
 // The program version written into state files (at most 47 characters kept).

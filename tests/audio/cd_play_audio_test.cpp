@@ -12,14 +12,16 @@ constexpr uint64_t CYCLES_PER_STEP = 150000; // 10 ms
 
 class CdPlayAudio : public CdPlayTest {
   protected:
-    // Runs 10 ms steps as the field run delivers them, from `first` on, and
-    // keeps the output rendered up to each step.
+    // Runs 10 ms steps as the field run delivers them, from `first` on, with
+    // a catch-up at the end of every 20 ms field, after the step that falls
+    // on it.
     void steps(uint64_t first, uint64_t count)
     {
         for (uint64_t step = first; step < first + count; ++step) {
             scheduler_clock.cycle_count = step * CYCLES_PER_STEP;
             cd_play_tick(100);
-            audio_catch_up(audio_now());
+            if (step % 2 == 0)
+                audio_catch_up(audio_now());
             for (const Frame& frame : pull_all())
                 out.push_back(frame);
         }
@@ -42,7 +44,7 @@ class CdPlayAudio : public CdPlayTest {
     std::vector<Frame> out;
 };
 
-TEST_F(CdPlayAudio, SelectedAudioSectorSoundsFromItsArrivalAfterTheLead)
+TEST_F(CdPlayAudio, SelectedAudioSectorSoundsFromTheStartOfTheFieldItArrivesIn)
 {
     sector(FILM, 0, DATA);
     sector(FILM + 1, 0, AUDIO | FORM2, 0x00, 3);
@@ -50,9 +52,10 @@ TEST_F(CdPlayAudio, SelectedAudioSectorSoundsFromItsArrivalAfterTheLead)
     make_pcb(0, 0, ALL, 0x0001);
     start_play(2);
     std::string trace = capture_trace([&] { steps(1, 10); });
-    // The second sector is read at the third step (30 ms = frame 1134).
+    // The second sector is read at the third step (30 ms), in the field that
+    // begins at 20 ms (frame 756).
     size_t start = first_sound();
-    EXPECT_EQ(start, 1134u + AUDIO_CD_START_LEAD);
+    EXPECT_EQ(start, 756u);
     EXPECT_EQ(run_of(start, {3, 3}), 4032u - (out.size() - start < 4032 ? 4032 - (out.size() - start) : 0));
     EXPECT_NE(trace.find("        cdfm: audio starts, channel 0 coding 00 (37800 Hz)\n"), std::string::npos)
         << trace;
@@ -102,15 +105,14 @@ TEST_F(CdPlayAudio, ConcurrentPlaysSoundTogether)
     cd_play_start(201, PCB, FILM, 32);
     cd_play_start(202, second_pcb, FILM + 40, 32);
     steps(1, 60);
-    // Sector n of a play is read at step ceil(4 (n + 1) / 3): the first
-    // play's audio from step 2 (frame 756), the second's from step 7 (2646),
-    // each a lead later and then 4 sectors of 4032 frames without a break.
-    const size_t first = 756 + AUDIO_CD_START_LEAD, second = 2646 + AUDIO_CD_START_LEAD;
-    EXPECT_EQ(first_sound(), first);
-    EXPECT_EQ(run_of(first, {1, 1}), second - first);
-    EXPECT_EQ(run_of(second, {3, 3}), first + 4 * 4032 - second);
-    EXPECT_EQ(run_of(first + 4 * 4032, {2, 2}), second - first);
-    EXPECT_EQ(first_sound(second + 4 * 4032), out.size());
+    // Sector n of a play is read at step ceil(4 (n + 1) / 3). The first
+    // play's first sector comes at step 2, as the first field ends, and
+    // sounds from frame 0; its next, at step 12, follows it. The second
+    // play's first sector comes at step 7, in the field that began at step 6
+    // (frame 2268), and sounds from there, together with the first.
+    EXPECT_EQ(first_sound(), 0u);
+    EXPECT_EQ(run_of(0, {1, 1}), 2268u);
+    EXPECT_EQ(run_of(2268, {3, 3}), 2 * 4032u - 2268);
 }
 
 } // namespace

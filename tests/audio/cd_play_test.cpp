@@ -250,9 +250,7 @@ TEST_F(CdPlay, HighChannelsAreStoredButNeverPlayed)
     EXPECT_EQ(trace.find("audio starts"), std::string::npos) << trace;
     EXPECT_EQ(mem_get_long(pcl(0) + 24), 2304u); // the 18 sound groups, not the spare bytes
     EXPECT_EQ(mem_read_byte(BUFFERS + 16), 0x33u);
-    audio_render(audio_now() + 37800);
-    for (const int32_t* pending : audio_cd_input_state.pending)
-        ASSERT_EQ(pending[0], 0);
+    EXPECT_EQ(frames_written, 0u); // no sound was mixed in
 }
 
 TEST_F(CdPlay, SkipCompletesTheListsBeingFilledAfterThreeSeconds)

@@ -5,7 +5,6 @@ using namespace audio_test;
 namespace {
 
 constexpr uint32_t SOUND = 0x200000; // sound groups for the voice
-constexpr uint32_t LEAD = AUDIO_CD_START_LEAD;
 
 class Mixer : public AudioTest {};
 
@@ -31,12 +30,12 @@ TEST_F(Mixer, NothingPlayingGivesOneSecondOfSilencePerSecond)
 
 TEST_F(Mixer, CatchUpNeverGoesBackAndMakesUpAtMostOneSecond)
 {
-    audio_render(1000);
+    audio_catch_up(1000);
     audio_catch_up(400); // behind the output: nothing, and the clock stays
     EXPECT_EQ(frames_written, 1000u);
     audio_catch_up(1000 + 3 * 37800);
     EXPECT_EQ(frames_written, 1000u + 3 * 37800);
-    EXPECT_EQ(pull_all().size(), 1000u + 37800); // only the last second was rendered
+    EXPECT_EQ(pull_all().size(), 1000u + 37800); // only the last second was produced
 }
 
 TEST_F(Mixer, FullRingDropsItsOldestFrames)
@@ -46,77 +45,95 @@ TEST_F(Mixer, FullRingDropsItsOldestFrames)
         ramp.push_back(int16_t(i));
         ramp.push_back(0);
     }
-    audio_cd_input(0, ramp.data(), 30000, 37800); // sounds from frame LEAD on
-    audio_render(37800);
-    audio_render(75600);
+    audio_cd_input(0, ramp.data(), 30000, 37800);
+    audio_catch_up(37800);
+    audio_catch_up(75600);
     std::vector<Frame> out = pull_all();
     ASSERT_EQ(out.size(), 75599u);
     // Frame 0 was dropped: the ring starts at frame 1.
-    EXPECT_EQ(out[LEAD - 1].left, 0);
-    EXPECT_EQ(out[LEAD].left, 1);
-    EXPECT_EQ(out[LEAD + 100].left, 101);
+    EXPECT_EQ(out[0].left, 1);
+    EXPECT_EQ(out[100].left, 101);
+    EXPECT_EQ(out[29999].left, 0);
 }
 
-TEST_F(Mixer, CdSoundStartsAfterTheLeadAndHalfRateFramesPlayTwice)
+// A sector delivered in the middle of a field sounds from the stream's end,
+// which the last catch-up left at the field's start; 4032 frames at 18 900 Hz
+// give 8064 stream frames, and only settled frames reach the ring.
+TEST_F(Mixer, CdSectorSoundsFromTheStreamEndAndHalfRateFramesPlayTwice)
 {
+    constexpr uint64_t FIELD = 756; // frames
+    audio_catch_up(FIELD);
     std::vector<int16_t> sector = constant_frames(4032, 1000, -1000);
-    set_now(5000);
+    set_now(FIELD + 300);
     EXPECT_EQ(audio_cd_input(0, sector.data(), 4032, 18900), 0u);
-    EXPECT_EQ(frames_written, 5000u); // brought up to the moment of arrival
-    audio_render(5000 + LEAD + 8064 + 10);
+    EXPECT_EQ(frames_written, FIELD + 8064);
+    EXPECT_EQ(pull_all().size(), FIELD);
+    audio_catch_up(2 * FIELD); // the next field: produces nothing, settles its frames
+    EXPECT_EQ(frames_written, FIELD + 8064);
     std::vector<Frame> out = pull_all();
-    uint32_t first = 5000 + LEAD;
-    EXPECT_EQ(out[first - 1], (Frame{0, 0}));
-    for (uint32_t i = first; i < first + 8064; ++i)
+    ASSERT_EQ(out.size(), FIELD);
+    EXPECT_EQ(out[0], (Frame{1000, -1000}));
+    audio_catch_up(FIELD + 8064 + 10);
+    for (const Frame& frame : pull_all())
+        out.push_back(frame);
+    for (uint32_t i = 0; i < 8064; ++i)
         ASSERT_EQ(out[i], (Frame{1000, -1000})) << i;
-    EXPECT_EQ(out[first + 8064], (Frame{0, 0}));
+    EXPECT_EQ(out[8064], (Frame{0, 0}));
 }
 
-// Sectors of a properly interleaved stream arrive on 10 ms steps, unevenly;
-// the stream still plays without a gap, and the output never runs ahead.
-TEST_F(Mixer, InterleavedSectorsPlayWithoutGaps)
+// One play's sectors follow each other in the stream, whenever they arrive
+// while its sound is still ahead; a play that starts as another ends carries
+// on after the other's sound.
+TEST_F(Mixer, OnePlayAtATimeAppendsToTheStream)
 {
-    std::vector<int16_t> sector = constant_frames(4032, 500, 500);
-    uint64_t clock = scheduler_clock.cycles_per_second;
-    uint32_t sent = 0;
-    std::vector<Frame> out;
-    for (uint32_t step = 1, pace = 0, read = 0; step <= 300; ++step) {
-        scheduler_clock.cycle_count = step * (clock / 100) + (step % 7) * (clock / 400) / 7; // late slices
-        for (pace += 75; pace >= 100; pace -= 100)
-            if (read++ % 8 == 2) { // the first audio sector comes in on time, later ones late
-                audio_cd_input(1, sector.data(), 4032, 37800);
-                ++sent;
-            }
-        audio_catch_up(audio_now());
-        EXPECT_EQ(frames_written, audio_now());
-        for (const Frame& frame : pull_all())
-            out.push_back(frame);
-    }
-    size_t first = 0;
-    while (first < out.size() && out[first].left == 0)
-        ++first;
-    size_t sounding = 0;
-    for (size_t i = first; i < out.size() && out[i].left == 500; ++i)
-        ++sounding;
-    EXPECT_GE(sounding, (sent - 1) * 4032u); // all but the last sector without a break
+    std::vector<int16_t> first = constant_frames(1000, 1, 1), second = constant_frames(1000, 2, 2);
+    audio_cd_stream_begin(0, false);
+    audio_cd_input(0, first.data(), 1000, 37800);
+    set_now(400);
+    audio_cd_input(0, second.data(), 1000, 37800);
+    EXPECT_EQ(frames_written, 2000u);
+    audio_cd_stream_begin(1, false); // the next play, once the first has ended
+    audio_cd_input(1, first.data(), 1000, 37800);
+    audio_catch_up(3500);
+    std::vector<Frame> out = pull_all();
+    EXPECT_EQ(out[999], (Frame{1, 1}));
+    EXPECT_EQ(out[1000], (Frame{2, 2}));
+    EXPECT_EQ(out[1999], (Frame{2, 2}));
+    EXPECT_EQ(out[2000], (Frame{1, 1}));
+    EXPECT_EQ(out[2999], (Frame{1, 1}));
+    EXPECT_EQ(out[3000], (Frame{0, 0}));
 }
 
-TEST_F(Mixer, ConcurrentStreamsSoundTogetherAndClamp)
+// Plays sounding at the same time each sound from their own position: a play
+// that starts beside another is summed into the frames the other produced
+// ahead, from the last catch-up on, and goes on at its own pace after them.
+TEST_F(Mixer, ConcurrentPlaysSoundTogetherAndClamp)
 {
     std::vector<int16_t> loud = constant_frames(100, 20000, -20000);
-    std::vector<int16_t> quiet = constant_frames(100, 5, 7);
+    std::vector<int16_t> quiet = constant_frames(300, 5, 7);
+    audio_catch_up(500);
+    audio_cd_stream_begin(0, false);
     audio_cd_input(0, loud.data(), 100, 37800);
+    audio_cd_input(0, loud.data(), 100, 37800);
+    audio_cd_stream_begin(1, true);
     audio_cd_input(1, loud.data(), 100, 37800);
-    audio_cd_input(2, quiet.data(), 100, 37800);
-    audio_render(LEAD + 100);
+    audio_cd_stream_begin(2, true);
+    audio_cd_input(2, quiet.data(), 300, 37800);
+    EXPECT_EQ(frames_written, 800u);
+    audio_catch_up(1000);
     std::vector<Frame> out = pull_all();
-    EXPECT_EQ(out[LEAD], (Frame{32767, -32768})); // 40005 and -39993
-    set_now(LEAD + 100);
-    audio_cd_input(3, quiet.data(), 100, 37800);
-    audio_cd_input(2, quiet.data(), 100, 37800);
-    audio_render(2 * LEAD + 300);
+    EXPECT_EQ(out[500], (Frame{32767, -32768})); // 40005 and -39993
+    EXPECT_EQ(out[600], (Frame{20005, -19993}));
+    EXPECT_EQ(out[700], (Frame{5, 7}));
+    EXPECT_EQ(out[800], (Frame{0, 0}));
+    // Stream 1's next sector follows its own sound, inside stream 0's.
+    set_now(1000);
+    audio_cd_input(0, loud.data(), 100, 37800);
+    audio_cd_input(1, quiet.data(), 100, 37800);
+    audio_catch_up(1200);
     out = pull_all();
-    EXPECT_EQ(out[LEAD], (Frame{10, 14})); // both streams start after the same lead
+    EXPECT_EQ(out[0], (Frame{20005, -19993}));
+    EXPECT_EQ(out[100], (Frame{0, 0}));
 }
 
 TEST_F(Mixer, StreamDeliveringFasterThanItPlaysIsCutAtOneSecondAhead)
@@ -125,13 +142,13 @@ TEST_F(Mixer, StreamDeliveringFasterThanItPlaysIsCutAtOneSecondAhead)
     uint32_t dropped = 0;
     for (int i = 0; i < 12; ++i)
         dropped += audio_cd_input(0, sector.data(), 4032, 37800);
-    EXPECT_EQ(dropped, 12u * 4032 - (37800 - LEAD));
-    audio_render(37800);
-    audio_render(2 * 37800);
+    EXPECT_EQ(dropped, 12u * 4032 - 37800);
+    EXPECT_EQ(frames_written, 37800u);
+    audio_catch_up(37800 + 100);
     size_t sounding = 0;
     for (const Frame& frame : pull_all())
         sounding += frame.left == 1;
-    EXPECT_EQ(sounding, 37800u - LEAD);
+    EXPECT_EQ(sounding, 37800u);
 }
 
 TEST_F(Mixer, AttenuationBytes)
@@ -155,23 +172,24 @@ TEST_F(Mixer, AttenuationBytes)
     }
 }
 
-TEST_F(Mixer, MatrixRoutesEachInputSide)
+// A change of the matrix acts on the frames produced after it; sound already
+// produced ahead keeps the gains it was produced with.
+TEST_F(Mixer, MatrixRoutesEachInputSideFromTheNextFrameProduced)
 {
-    std::vector<int16_t> frames = constant_frames(10000, 10000, 2000);
-    audio_cd_input(0, frames.data(), 10000, 37800);
-    set_now(LEAD + 100);
-    audio_set_attenuation(0x00000000); // everything to both sides
-    set_now(LEAD + 200);
+    std::vector<int16_t> frames = constant_frames(100, 10000, 2000);
+    audio_cd_input(0, frames.data(), 100, 37800); // the defaults
+    audio_set_attenuation(0x00000000);            // everything to both sides
+    audio_cd_input(0, frames.data(), 100, 37800);
     audio_set_attenuation(0x80800080); // left input muted, right only to right
-    set_now(LEAD + 300);
+    audio_cd_input(0, frames.data(), 100, 37800);
     audio_set_attenuation(0x0C800C80); // 6 dB down, no crossing
-    audio_render(LEAD + 400);
+    audio_cd_input(0, frames.data(), 100, 37800);
+    audio_catch_up(400);
     std::vector<Frame> out = pull_all();
-    EXPECT_EQ(out[LEAD + 99], (Frame{10000, 2000})); // the defaults
-    EXPECT_EQ(out[LEAD + 100], (Frame{12000, 12000}));
-    EXPECT_EQ(out[LEAD + 199], (Frame{12000, 12000})); // a change holds from its own moment on
-    EXPECT_EQ(out[LEAD + 200], (Frame{0, 2000}));
-    EXPECT_EQ(out[LEAD + 300], (Frame{5011, 1002})); // truncated toward zero
+    EXPECT_EQ(out[99], (Frame{10000, 2000}));
+    EXPECT_EQ(out[100], (Frame{12000, 12000}));
+    EXPECT_EQ(out[200], (Frame{0, 2000}));
+    EXPECT_EQ(out[300], (Frame{5011, 1002})); // truncated toward zero
     audio_reset();
     EXPECT_EQ(attenuation.ll, 1.0f);
     EXPECT_EQ(attenuation.lr, 0.0f);
@@ -196,16 +214,36 @@ TEST_F(Mixer, HalfRateVoiceEndsAfterTwiceItsFramesAndReportsOnce)
     EXPECT_EQ(out[2240], (Frame{0, 0}));
 }
 
-TEST_F(Mixer, VoiceEndIsReportedAtTheNextCatchUpNotWhenRendered)
+// A voice started in the middle of a field sounds from the stream's end: the
+// field's start, or after CD sound already produced ahead. It ends, and is
+// reported, with the frame that takes its last sample, at a catch-up or at a
+// CD sector's arrival.
+TEST_F(Mixer, VoiceStartsAtTheStreamEndAndEndsWithItsLastFrame)
 {
     voice_ends = 0;
-    put_constant_groups(SOUND, 1, 0, 1);
+    put_constant_groups(SOUND, 1, 0, 1); // 224 frames
+    audio_catch_up(756);
+    set_now(1000);
     voice_start(SOUND, 1, 1, 0, count_end, 1);
-    audio_render(1000); // a WAV pump, say: renders past the end
-    EXPECT_FALSE(sound_voice.active);
-    EXPECT_EQ(voice_ends, 0);
-    audio_catch_up(1000);
+    audio_catch_up(1512);
     EXPECT_EQ(voice_ends, 1);
+    std::vector<Frame> out = pull_all();
+    EXPECT_EQ(out[755], (Frame{0, 0}));
+    EXPECT_EQ(out[756], (Frame{1, 1}));
+    EXPECT_EQ(out[756 + 223], (Frame{1, 1}));
+    EXPECT_EQ(out[756 + 224], (Frame{0, 0}));
+
+    std::vector<int16_t> sector = constant_frames(300, 10, 10);
+    audio_cd_input(0, sector.data(), 300, 37800); // ahead: frames 1512-1811
+    voice_start(SOUND, 1, 1, 0, count_end, 2);
+    audio_cd_input(0, sector.data(), 300, 37800); // frames 1812-2111, with the voice
+    EXPECT_EQ(voice_ends, 2);
+    audio_catch_up(2268);
+    out = pull_all();
+    EXPECT_EQ(out[1811 - 1512], (Frame{10, 10}));
+    EXPECT_EQ(out[1812 - 1512], (Frame{11, 11}));
+    EXPECT_EQ(out[1812 + 223 - 1512], (Frame{11, 11}));
+    EXPECT_EQ(out[1812 + 224 - 1512], (Frame{10, 10}));
 }
 
 TEST_F(Mixer, NewVoiceReportsTheOldOneFirst)
@@ -213,7 +251,7 @@ TEST_F(Mixer, NewVoiceReportsTheOldOneFirst)
     voice_ends = 0;
     put_constant_groups(SOUND, 2, 0, 2);
     voice_start(SOUND, 2, 1, 0, count_end, 1);
-    set_now(100);
+    audio_catch_up(100);
     voice_start(SOUND, 1, 1, 0, count_end, 2);
     EXPECT_EQ(voice_ends, 1);
     EXPECT_EQ(last_ended, 1);
@@ -260,40 +298,6 @@ TEST_F(Mixer, HugeLoopedVoiceIsProducedAsTimeNeedsIt)
     EXPECT_TRUE(sound_voice.active);
     EXPECT_EQ(sound_voice.loops_left, 65534u - 60 * 37800 / (4096 * 224));
     voice_stop();
-}
-
-// Events at fixed moments, rendered in one go or in arbitrary pieces, give
-// the same stream.
-TEST_F(Mixer, OutputDependsOnlyOnWhenThingsHappen)
-{
-    const uint8_t coding = ADPCM_CODING_STEREO | ADPCM_CODING_HALF_RATE; // each frame twice
-    put_constant_groups(SOUND, 3, coding, 4);
-    std::vector<int16_t> sector = constant_frames(2016, 300, 200);
-    auto play = [&](const std::vector<uint64_t>& renders) {
-        audio_reset();
-        scheduler_reset();
-        size_t next = 0;
-        auto render_until = [&](uint64_t frame) {
-            for (; next < renders.size() && renders[next] < frame; ++next)
-                audio_render(renders[next]);
-        };
-        render_until(700);
-        set_now(700);
-        audio_cd_input(0, sector.data(), 2016, 18900);
-        render_until(1500);
-        set_now(1500);
-        voice_start(SOUND, 3, 2, coding, nullptr, 0);
-        render_until(2500);
-        set_now(2500);
-        audio_set_attenuation(0x10001000);
-        render_until(6000);
-        audio_catch_up(6000);
-        return pull_all();
-    };
-    std::vector<Frame> whole = play({});
-    ASSERT_EQ(whole.size(), 6000u);
-    EXPECT_EQ(play({1, 699, 701, 1200, 1499, 1501, 1502, 1757, 2499, 3000, 5999}), whole);
-    EXPECT_EQ(whole[1500 + 10], (Frame{304, 204}));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // A field run divided in two (as a replayed input change does) must give the
-// same sound, to the frame, as the same time run in whole fields, and the WAV
-// file is always exactly as long as the emulated time.
+// same sound, to the frame, as the same time run in whole fields, and the game
+// must see its sound end at the same moment; the WAV file is as long as the
+// emulated time, or as the sound produced ahead of it.
+#include <algorithm>
 #include <map>
 
 #include "app/wav_writer.h"
@@ -44,15 +46,19 @@ class SplitRun : public CdPlayTest {
             if (cycle_count() >= target)
                 continue;
             EXPECT_EQ(run_until(target), 1);
-            wav_pump(audio_frame_at(cycle_count()));
+            wav_pump(frames_settled);
             flag_after[target] = mem_get_word(FLAG);
         }
         final_cycle = cycle_count();
+        audio_settle_all();
+        final_frames = std::max(audio_frame_at(final_cycle), frames_written);
+        wav_pump(audio_frame_at(final_cycle));
         wav_finish();
         return disc_test::read_bytes(path);
     }
 
     uint64_t final_cycle = 0;
+    uint64_t final_frames = 0;
     std::map<uint64_t, uint32_t> flag_after; // the done flag after the run to each target
 };
 
@@ -60,19 +66,29 @@ TEST_F(SplitRun, DividedFieldsGiveTheSameWav)
 {
     std::vector<uint8_t> whole = run({}, "whole.wav");
     uint64_t whole_cycle = final_cycle;
-    EXPECT_EQ(whole.size(), 44 + 4 * audio_frame_at(final_cycle));
+    std::map<uint64_t, uint32_t> whole_flags = flag_after;
+    EXPECT_EQ(whole.size(), 44 + 4 * final_frames);
+    EXPECT_GT(final_frames, audio_frame_at(final_cycle)); // the play's sound ran ahead
+    flag_after.clear();
     std::vector<uint8_t> split = run(
         {123457, 5 * FIELD + 1, 6 * FIELD + 200001, 6 * FIELD + 250000, 13 * FIELD + 7, 29 * FIELD + 299999},
         "split.wav");
     EXPECT_EQ(final_cycle, whole_cycle);
-    EXPECT_EQ(split.size(), 44 + 4 * audio_frame_at(final_cycle));
+    EXPECT_EQ(split.size(), 44 + 4 * final_frames);
     ASSERT_EQ(split.size(), whole.size());
     EXPECT_TRUE(split == whole);
-    // The sound ends at frame 4704 (cycle 1 866 667), inside field 7; the
-    // game sees its flag at the end of that field, however the field was run.
-    EXPECT_EQ(flag_after[6 * FIELD + 200001], 0u);
-    EXPECT_EQ(flag_after[6 * FIELD + 250000], 0u);
-    EXPECT_EQ(flag_after[7 * FIELD], 1u);
+    // The soundmap ends with the frame that takes its last sample, at a
+    // catch-up or a sector's arrival; the game sees its flag then, however
+    // the fields were divided.
+    int flag_changes = 0;
+    for (const auto& [target, flag] : whole_flags) {
+        if (flag_after.count(target)) { // a split may have run past it already
+            EXPECT_EQ(flag_after[target], flag) << target;
+        }
+        flag_changes += flag != whole_flags.begin()->second;
+    }
+    EXPECT_EQ(whole_flags.begin()->second, 0u);
+    EXPECT_GT(flag_changes, 0);
     // There is sound in it: both the soundmap and the play's audio sectors.
     size_t loud = 0;
     for (size_t i = 44; i < whole.size(); i += 2)

@@ -91,8 +91,9 @@ TEST_F(WavCaptureTest, SoundLandsAtItsFramesLittleEndian)
 {
     ASSERT_TRUE(wav_open(path.c_str()));
     audio_test::put_constant_groups(SOUND, 1, ADPCM_CODING_8_BIT, -3); // 112 frames of -3
-    audio_test::set_now(500);
+    audio_catch_up(500);
     voice_start(SOUND, 1, 1, ADPCM_CODING_8_BIT, nullptr, 0);
+    audio_catch_up(2000);
     wav_pump(2000);
     wav_finish();
     WavFile wav = read();

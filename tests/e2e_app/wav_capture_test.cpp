@@ -33,15 +33,17 @@ TEST_F(WavCapture, UnwritableFileRefusesTheRun)
     EXPECT_EQ(result.err, "cannot write missing/out.wav\n");
 }
 
-// One frame per 1/37 800 s of the final cycle count: the last field run ends
-// with the time slice that passes the limit, a little after it.
+// One frame per 1/37 800 s of the final cycle count (the last field run ends
+// with the time slice that passes the limit, a little after it), and the
+// demo's music produced ahead of that moment: at most a sector of 2016
+// frames.
 TEST_F(WavCapture, TimeLimitGivesTheEmulatedTimeRun)
 {
     ProgramRun result = run_player(DEMO, "--seconds 1 --wav out.wav");
     EXPECT_EQ(result.exit_code, 0) << result.err;
     Wav wav = read("out.wav");
     EXPECT_GE(wav.frames(), 37800u);
-    EXPECT_LT(wav.frames(), 37800u + 756);
+    EXPECT_LT(wav.frames(), 37800u + 756 + 2016);
     EXPECT_EQ(wav.bytes.substr(0, 4), "RIFF");
     EXPECT_EQ(wav.u32(4), 36 + 4 * wav.frames());
     EXPECT_EQ(wav.u32(24), 37800u);
@@ -50,7 +52,8 @@ TEST_F(WavCapture, TimeLimitGivesTheEmulatedTimeRun)
 }
 
 // The demo's processes all end in field 501: the run stops there and the file
-// is finished with the length of the time actually run.
+// is finished with the length of the time actually run, and the music
+// produced ahead of it.
 TEST_F(WavCapture, RunThatEndsEarlyStillFinishesTheFile)
 {
     ProgramRun result = run_player(DEMO, "--seconds 30 --wav out.wav");
@@ -60,7 +63,7 @@ TEST_F(WavCapture, RunThatEndsEarlyStillFinishesTheFile)
     EXPECT_EQ(wav.u32(40), 4 * wav.frames());
     EXPECT_EQ(wav.u32(4), 36 + 4 * wav.frames());
     EXPECT_GE(wav.frames(), 500u * 756);
-    EXPECT_LT(wav.frames(), 501u * 756);
+    EXPECT_LT(wav.frames(), 501u * 756 + 2016);
 }
 
 } // namespace

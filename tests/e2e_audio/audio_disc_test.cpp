@@ -196,7 +196,6 @@ TEST_F(AudioDisc, SoundmapsPlayReplaceAndStopWithDoneFlags)
 // again at field 100 with only left to left left open by the attenuation.
 
 constexpr int WAV_SECONDS = 4;
-constexpr uint32_t FRAMES_PER_TICK = AUDIO_FRAMES_PER_SECOND / 100;
 
 struct Wav {
     std::vector<uint8_t> bytes;
@@ -229,13 +228,27 @@ std::vector<int16_t> decoded_tone()
     return tone.samples;
 }
 
-// Where a play started right after the boundary of field `field` puts its
-// first sound: its first sector arrives at the second 10 ms step (75 sectors
-// a second, 0.75 a step), and the mixer starts a new CD stream 20 ms after
-// its first sector arrives, so that the sectors to come keep ahead of it.
-uint64_t tone_start(int field)
+// Where the sound of a play started right after the boundary of field
+// `field` begins: its first sector arrives with the second 10 ms step, as the
+// next field begins, and is mixed in at the end of the stream, which the
+// catch-up of field `field` left at its boundary (a time slice later at most).
+constexpr uint32_t FIELD_FRAMES = AUDIO_FRAMES_PER_SECOND / 50;
+constexpr uint32_t SLICE_FRAMES = AUDIO_FRAMES_PER_SECOND / 400 + 1;
+
+// The first frame in [from, from + window) at which `length` frames of the
+// tone from tone frame `part` lie in the capture; the end of the window when
+// they are nowhere.
+uint64_t find_tone(const Wav& wav, const std::vector<int16_t>& tone, uint64_t part, uint64_t length,
+                   uint64_t from, uint64_t window)
 {
-    return (2 * field + 2) * FRAMES_PER_TICK + AUDIO_CD_START_LEAD;
+    for (uint64_t at = from; at < from + window; ++at) {
+        bool matches = at + length <= wav.left.size();
+        for (uint64_t k = 0; k < length && matches; ++k)
+            matches = wav.left[at + k] == tone[2 * (part + k)];
+        if (matches)
+            return at;
+    }
+    return from + window;
 }
 
 TEST_F(AudioDisc, WavHoldsTheDecodedToneWhereThePlayPutsItAndSilenceElsewhere)
@@ -260,17 +273,35 @@ TEST_F(AudioDisc, WavHoldsTheDecodedToneWhereThePlayPutsItAndSilenceElsewhere)
     std::vector<int16_t> tone = decoded_tone();
     const uint64_t tone_frames = tone.size() / 2;
     ASSERT_EQ(tone_frames, 19u * 2016); // 19 audio sectors of 4-bit stereo
-    const uint64_t first = tone_start(25), second = tone_start(100);
-    ASSERT_LT(second + tone_frames, frames);
+    // Each play's first sector sounds from its field's start. Its sound runs
+    // dry before the second sector arrives, 4 sectors (53 ms) later in a
+    // field that began after the first sector's sound ended: the rest of the
+    // tone sounds from that field's start, without a break.
+    const uint64_t plays[2] = {25, 100};
+    uint64_t starts[2][2] = {};
+    for (int p = 0; p < 2; ++p) {
+        uint64_t field_start = plays[p] * FIELD_FRAMES;
+        starts[p][0] = find_tone(wav, tone, 0, 2016, field_start, SLICE_FRAMES);
+        EXPECT_LT(starts[p][0], field_start + SLICE_FRAMES) << p;
+        starts[p][1] = find_tone(wav, tone, 2016, 2016, starts[p][0] + 2016, FIELD_FRAMES);
+        EXPECT_LT(starts[p][1], starts[p][0] + 2016 + FIELD_FRAMES) << p;
+        EXPECT_LT((starts[p][1] - field_start) % FIELD_FRAMES, SLICE_FRAMES) << p;
+    }
+    ASSERT_LT(starts[1][1] + tone_frames, frames);
     size_t mismatches = 0, loud = 0;
     uint64_t first_mismatch = 0;
     for (uint64_t i = 0; i < frames; ++i) {
         int16_t want_left = 0, want_right = 0;
-        if (i >= first && i < first + tone_frames) {
-            want_left = tone[2 * (i - first)];
-            want_right = tone[2 * (i - first) + 1];
-        } else if (i >= second && i < second + tone_frames) {
-            want_left = tone[2 * (i - second)]; // the right output muted
+        for (int p = 0; p < 2; ++p) {
+            uint64_t k = tone_frames;
+            if (i >= starts[p][0] && i < starts[p][0] + 2016)
+                k = i - starts[p][0];
+            else if (i >= starts[p][1] && i < starts[p][1] + tone_frames - 2016)
+                k = 2016 + i - starts[p][1];
+            if (k < tone_frames) {
+                want_left = tone[2 * k];
+                want_right = p == 0 ? tone[2 * k + 1] : 0; // the second play's right output muted
+            }
         }
         if ((wav.left[i] != want_left || wav.right[i] != want_right) && mismatches++ == 0) {
             first_mismatch = i;

@@ -50,6 +50,8 @@ std::vector<int32_t> decoded_chime()
 // The first frame in [from, from + window) from which `mix` (frames
 // interleaved left, right) holds `part`, compared over its first `length`
 // frames (or as far as `mix` goes); 0 when there is none.
+constexpr size_t NOT_FOUND = SIZE_MAX;
+
 size_t find_part(const std::vector<int32_t>& mix, const std::vector<int32_t>& part, size_t from,
                  size_t window, size_t length)
 {
@@ -62,7 +64,7 @@ size_t find_part(const std::vector<int32_t>& mix, const std::vector<int32_t>& pa
             return start;
         }
     }
-    return 0;
+    return NOT_FOUND;
 }
 
 void subtract(std::vector<int32_t>* mix, const std::vector<int32_t>& part, size_t start)
@@ -86,39 +88,50 @@ TEST_F(DemoSound, MusicPlaysFromTheStartAndTheChimeOnEveryBeat)
         mix.push_back(static_cast<int16_t>(wav[at] | wav[at + 1] << 8));
     }
     const size_t frames = mix.size() / 2;
-    // The run ends just after field 500, ten seconds in.
+    // The run ends just after field 500, ten seconds in; the file also holds
+    // the music produced ahead of that moment, at most a sector of it.
+    constexpr size_t SECTOR_FRAMES = 2016; // 4-bit stereo at 37 800 Hz
     EXPECT_GE(frames, 500 * FIELD_FRAMES);
-    EXPECT_LT(frames, 501 * FIELD_FRAMES);
+    EXPECT_LT(frames, 501 * FIELD_FRAMES + SECTOR_FRAMES);
 
     // demo_music starts its play in the first 10 ms. The first sector comes
-    // with the second 10 ms step, which the scheduler takes between time
-    // slices, so up to a slice (1/400 s) late while the processes are busy;
-    // the mixer starts the stream 20 ms after the sector arrives. Its eight
-    // seconds then play without a break, and the play started again when
-    // the first ends carries straight on: the music loops without a gap.
-    // Compared up to field 450, where the fade-out begins.
+    // with the second 10 ms step, as field 1 begins, and is mixed in at the
+    // end of the stream: frame 0. The next audio sector comes 4 sectors
+    // (53 ms) later, in a field that began after the first sector's sound
+    // ended: the stream ran dry, and the rest of the music sounds from that
+    // field's start (up to a time slice later, when the field boundary fell
+    // inside a slice). From there its eight seconds play without a break,
+    // and the play started again when the first ends carries straight on:
+    // the music loops without a gap. Compared up to field 450, where the
+    // fade-out begins.
     const size_t fade_start = 450 * FIELD_FRAMES;
     std::vector<int32_t> music = decoded_music();
     ASSERT_EQ(music.size(), 2 * 8 * size_t(AUDIO_FRAMES_PER_SECOND));
+    const std::vector<int32_t> head(music.begin(), music.begin() + 2 * SECTOR_FRAMES);
+    const std::vector<int32_t> rest(music.begin() + 2 * SECTOR_FRAMES, music.end());
     const size_t slice = AUDIO_FRAMES_PER_SECOND / 400 + 1;
-    size_t music_start = find_part(mix, music, 2 * FRAMES_PER_TICK + AUDIO_CD_START_LEAD, slice, 2000);
-    ASSERT_NE(music_start, 0u);
-    for (size_t i = 0; i < 2 * music_start; ++i) {
-        ASSERT_EQ(mix[i], 0) << "sound before the music, frame " << i / 2;
+    ASSERT_EQ(find_part(mix, head, 0, 1, SECTOR_FRAMES), 0u);
+    for (size_t i = 2 * SECTOR_FRAMES; i < 2 * (SECTOR_FRAMES + 40); ++i) {
+        ASSERT_EQ(mix[i], 0) << "the stream did not run dry, frame " << i / 2;
     }
+    size_t rest_start = find_part(mix, rest, SECTOR_FRAMES + 1, FIELD_FRAMES + slice, 2000);
+    ASSERT_NE(rest_start, NOT_FOUND);
+    EXPECT_LT(rest_start % FIELD_FRAMES, slice);
     mix.resize(2 * fade_start);
-    subtract(&mix, music, music_start);
-    subtract(&mix, music, music_start + music.size() / 2);
+    subtract(&mix, head, 0);
+    subtract(&mix, rest, rest_start);
+    subtract(&mix, music, rest_start + rest.size() / 2);
 
-    // The chime sounds from the moment demo_music plays it, within the first
-    // 10 ms of the beat's field: fields 100, 200, 300 and 400. demo_music
-    // wakes at the field boundary, but other processes may run their field
-    // work first. Nothing else is mixed in.
+    // demo_music plays the chime within the first 10 ms of the beat's field:
+    // fields 100, 200, 300 and 400. The voice begins with the next frame the
+    // mixer produces: after the music already produced ahead, at most a
+    // sector and a field from the field's start. Nothing else is mixed in.
     std::vector<int32_t> chime = decoded_chime();
     for (int beat = 1; beat <= 4; ++beat) {
         size_t field_start = beat * 100 * FIELD_FRAMES;
-        size_t chime_start = find_part(mix, chime, field_start, FRAMES_PER_TICK, chime.size() / 2);
-        ASSERT_NE(chime_start, 0u) << "no chime at field " << beat * 100;
+        size_t chime_start =
+            find_part(mix, chime, field_start, SECTOR_FRAMES + FIELD_FRAMES + slice, chime.size() / 2);
+        ASSERT_NE(chime_start, NOT_FOUND) << "no chime at field " << beat * 100;
         subtract(&mix, chime, chime_start);
     }
     for (size_t i = 0; i < mix.size(); ++i) {

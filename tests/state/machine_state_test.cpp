@@ -176,7 +176,7 @@ TEST_F(MachineState, DamagedAndForeignStateFilesAreRefusedAndChangeNothing)
     struct Case {
         const char* what;
         std::optional<std::string> bytes; // none: no file at all
-        const char* reason;
+        std::string reason;
     };
     std::string other_format = good;
     other_format[8] = 99;
@@ -189,7 +189,8 @@ TEST_F(MachineState, DamagedAndForeignStateFilesAreRefusedAndChangeNothing)
         {"empty", std::string(), "not a Vantrel state file"},
         {"text", std::string("VTREC 1 speed 100\n"), "not a Vantrel state file"},
         {"other format", other_format,
-         "made by another version of the player (state format 99, this one reads 1)"},
+         "made by another version of the player (state format 99, this one reads " +
+             std::to_string(STATE_FORMAT_VERSION) + ")"},
         {"cut in half", good.substr(0, good.size() / 2), "the file is damaged"},
         {"a flipped bit", flipped, "the file is damaged"},
         {"header changed", other_time, "the file is damaged"},
