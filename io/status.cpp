@@ -52,8 +52,12 @@ constexpr uint32_t DUMP_HIGH = 0xFFFFFF;
 constexpr uint32_t DUMP_A0_BYTES = 32;
 constexpr uint32_t DUMP_PCB_BYTES = 32;
 constexpr uint32_t DUMP_PCL_BYTES = 24;
-constexpr int PCL_DUMPS_MAX = 4;        // per chain
-constexpr uint32_t PCL_NEXT_OFFSET = 6; // a play control list's link to the next one
+constexpr int PCL_DUMPS_MAX = 4; // per table
+// The dump goes on at the 32-bit value at this offset of the bytes dumped. The
+// PCB's three addresses point at tables of 32 list addresses rather than at
+// lists, so the walk follows no structure of the game's: it is the trace's
+// long-standing convention, kept so that traces stay comparable line by line.
+constexpr uint32_t DUMP_NEXT_OFFSET = 4;
 constexpr uint32_t INSTRUCTIONS_SHOWN_MAX = 32;
 
 // Device types reported by the option call, by path kind.
@@ -99,7 +103,8 @@ void dump_memory(const char* label, uint32_t address, uint32_t count)
     log_line("\n");
 }
 
-// The PCB and each of its three play control list chains.
+// The PCB and, from each of its three table addresses, up to four blocks of
+// 24 bytes, each at the address found at offset 4 of the one before.
 void dump_play_request(uint32_t pcb)
 {
     if (!log_enabled())
@@ -110,7 +115,7 @@ void dump_play_request(uint32_t pcb)
         uint32_t pcl = mem_get_long(pcb + PCB_TABLES + 4 * chain);
         for (int dumps = 0; pcl != 0 && dumps < PCL_DUMPS_MAX; ++dumps) {
             dump_memory(labels[chain], pcl, DUMP_PCL_BYTES);
-            uint32_t next = mem_get_long(pcl + PCL_NEXT_OFFSET);
+            uint32_t next = mem_get_long(pcl + DUMP_NEXT_OFFSET);
             if (next == pcl)
                 break;
             pcl = next;

@@ -235,24 +235,24 @@ TEST_F(Status, PlayStartsFromTheSectorOfThePosition)
     EXPECT_EQ(trace.find("unhandled"), std::string::npos) << trace;
 }
 
-TEST_F(Status, PlayRequestDumpsThePcbAndItsListChains)
+TEST_F(Status, PlayRequestDumpsThePcbAndFollowsOffsetFourFromEachTable)
 {
     int path = open_disc_file(4096, 0);
     const uint32_t pcb = BUFFER, video = BUFFER + 0x100, video_last = BUFFER + 0x200,
                    audio_a = BUFFER + 0x300, audio_b = BUFFER + 0x400;
     mem_put_long(pcb + 14, video);
     mem_put_long(pcb + 18, audio_a);
-    mem_put_long(video + 6, video_last);
-    mem_put_long(video_last + 6, video_last); // a list that points at itself ends the chain
-    mem_put_long(audio_a + 6, audio_b);
-    mem_put_long(audio_b + 6, audio_a); // a loop: at most four dumps
+    mem_put_long(video + 4, video_last);
+    mem_put_long(video_last + 4, video_last); // a block that points at itself ends the walk
+    mem_put_long(audio_a + 4, audio_b);
+    mem_put_long(audio_b + 4, audio_a); // a loop: at most four dumps
     m68k_set_reg(M68K_REG_A0, pcb);
     std::string trace = capture_trace([&] { status_set(path, 0x2D); });
     EXPECT_EQ(
         trace.rfind("        PCB @300000: 00000000 00000000 00000000 00000030 01000030 03000000 00000000 "
                     "00000000\n"
-                    "        video PCL @300100: 00000000 00000030 02000000 00000000 00000000 00000000\n"
-                    "        video PCL @300200: 00000000 00000030 0200",
+                    "        video PCL @300100: 00000000 00300200 00000000 00000000 00000000 00000000\n"
+                    "        video PCL @300200: 00000000 00300200",
                     0),
         0u)
         << trace;
