@@ -1,5 +1,6 @@
 #include "app/run_driver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -66,6 +67,20 @@ int first_field_to_compose(const ShotState& shots)
     return (shots.last_index + 1) * shots.interval - 1;
 }
 
+// The first field whose picture a pending state save may hold: the state is
+// saved after the run that passes its time, when the last field rendered is
+// the one that ended just before that time or the one after it. A state
+// loaded in the window shows its picture until the next field.
+int first_field_to_compose(const StateSave& save, uint64_t cycles_per_field)
+{
+    if (!save.path)
+        return INT_MAX;
+    uint64_t field = save.cycle / cycles_per_field;
+    if (field > uint64_t(INT_MAX))
+        return INT_MAX;
+    return field == 0 ? 0 : int(field) - 1;
+}
+
 int end_run(int status, const StateSave& save)
 {
     // The sound file ends with all the sound produced, and no shorter than
@@ -107,7 +122,8 @@ int run_headless(const RunOptions& options)
         // in one run and skip a snapshot. A recorded input change lands at its
         // exact cycle, splitting the field.
         uint64_t target = (cycle_count() / cycles_per_field + 1) * cycles_per_field;
-        video_options.compose_from_field = first_field_to_compose(shots);
+        video_options.compose_from_field =
+            std::min(first_field_to_compose(shots), first_field_to_compose(save, cycles_per_field));
         uint64_t next_input = replay_next_event();
         if (next_input > cycle_count() && next_input < target)
             target = next_input;

@@ -45,4 +45,5 @@ void video_reset()
     display_regs = DisplayRegisters{};
     render_state = RenderState{};
     cursor_state = CursorState{};
+    rendered_fields = 0;
 }

@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+#include "app/options.h"
+#include "app/run_driver.h"
 #include "machine/state.h"
 #include "tests/state/state_test_support.h"
 
@@ -67,6 +69,33 @@ TEST_F(MachineState, ALoadedStateRunsOnExactlyAsTheSavedRunDid)
     EXPECT_TRUE(picture() == first_picture);
     EXPECT_EQ(read_file_text(nvram_file()), first_nvram);
     EXPECT_TRUE(state_capture() == first_end);
+}
+
+// A headless run composes only the fields it shows; a state it saves still
+// holds the picture of the field it was saved at, as a window would show it.
+TEST_F(MachineState, AStateSavedHeadlessHoldsThePictureOfItsField)
+{
+    boot("demo", "nvram_saved");
+    RunOptions options;
+    options.emulated_seconds = 1.3;
+    const std::string path = (dir / "saved.vtstate").string();
+    options.save_state_path = path.c_str();
+    options.save_state_seconds = 1.01;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_headless(options), 0);
+    testing::internal::GetCapturedStderr();
+
+    boot("demo", "nvram_shown");
+    char message[STATE_MESSAGE_MAX] = "";
+    ASSERT_TRUE(state_load_file(path.c_str(), message)) << message;
+    const int saved_field = rendered_fields;
+    const std::vector<uint32_t> saved_picture = picture();
+    boot("demo", "nvram_shown_again");
+    video_options.compose_from_field = 0;
+    while (rendered_fields < saved_field)
+        run_fields(1);
+    EXPECT_EQ(saved_field, 51);
+    EXPECT_TRUE(picture() == saved_picture);
 }
 
 TEST_F(MachineState, LoadingLeavesTheNvramFolderAsItIs)

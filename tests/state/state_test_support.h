@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "audio/mixer.h"
+#include "audio/soundmap.h"
+#include "input/pointer.h"
 #include "io/disc_image.h"
 #include "io/nvram.h"
 #include "io/paths.h"
@@ -17,6 +20,7 @@
 #include "machine/memory.h"
 #include "machine/state_file.h"
 #include "tests/support/run_program.h"
+#include "video/display_tables.h"
 #include "video/render.h"
 
 class MachineTest : public ProgramTest {
@@ -51,6 +55,10 @@ class MachineTest : public ProgramTest {
         nvr_prepare();
         scheduler_set_clock(15000000, 50);
         kernel_reset();
+        video_reset();
+        pointer_reset();
+        audio_reset();
+        soundmap_reset();
         ASSERT_TRUE(boot_process("cdi_launcher"));
     }
 
