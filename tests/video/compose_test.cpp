@@ -14,7 +14,7 @@ namespace {
 constexpr uint32_t PLANE_A_BYTES = 0x200000;
 constexpr uint32_t PLANE_B_BYTES = 0x280000;
 constexpr uint32_t OPAQUE_CODE = 8; // transparency code that never makes a position transparent
-constexpr uint32_t SHOWN_TRANSPARENT = 0xFFFF00FF; // the plane-only view's mark
+constexpr uint32_t SHOWN_TRANSPARENT = 0xFFFF00FF;    // the plane-only view's mark
 
 uint32_t region_entry(int x, int operation, int weight = 0, int flag = 0)
 {
@@ -377,6 +377,54 @@ TEST_F(Compose, RegionListsChangeWeightsAndFlagsAlongTheLine)
         compose_line(0, true);
         for (auto [x, colour] : c.expected)
             EXPECT_EQ(line()[x], colour) << "position " << x;
+    }
+}
+
+// The region scan's weights and flags at position x.
+const RegionSpan& region_state_at(int x)
+{
+    for (int s = 0; s < compose_buffers.span_count; ++s)
+        if (x >= compose_buffers.spans[s].begin && x < compose_buffers.spans[s].end)
+            return compose_buffers.spans[s];
+    ADD_FAILURE() << "no span at " << x;
+    return compose_buffers.spans[0];
+}
+
+// Every operation, from both flag values: at 100 an entry sets flag 1 to the
+// value before, at 200 the operation under test (weight 40, flag 1), at 300
+// weight A = 50, which shows whether the operation used up its entry or ended
+// the list.
+TEST_F(Compose, EveryRegionOperationChangesWhatItsTableSays)
+{
+    constexpr int KEEP = -1; // the flag as it was before
+    struct Case {
+        int operation;
+        int flag; // after, or KEEP
+        uint32_t weight_a, weight_b;
+        bool list_goes_on;
+    } cases[] = {
+        {0, KEEP, 10, 20, false}, {1, KEEP, 10, 20, true}, {2, KEEP, 10, 20, true},  {3, KEEP, 10, 20, true},
+        {4, KEEP, 40, 20, true},  {5, KEEP, 10, 20, true}, {6, KEEP, 10, 40, true},  {7, KEEP, 10, 20, true},
+        {8, 0, 10, 20, true},     {9, 1, 10, 20, true},    {10, KEEP, 10, 20, true}, {11, KEEP, 10, 20, true},
+        {12, 0, 40, 20, true},    {13, 1, 40, 20, true},   {14, 0, 10, 40, true},    {15, 1, 10, 40, true},
+    };
+    for (const Case& c : cases) {
+        for (int before = 0; before < 2; ++before) {
+            SCOPED_TRACE(testing::Message() << "operation " << c.operation << ", flag before " << before);
+            display_regs = DisplayRegisters{};
+            display_regs.weight[0] = 10;
+            display_regs.weight[1] = 20;
+            display_regs.region[0] = region_entry(100, 8 + before, 0, 1);
+            display_regs.region[1] = region_entry(200, c.operation, 40, 1);
+            display_regs.region[2] = region_entry(300, 4, 50);
+            compose_line(0, true);
+            const RegionSpan& at_operation = region_state_at(200);
+            EXPECT_EQ(at_operation.flag[1], c.flag == KEEP ? before : c.flag);
+            EXPECT_EQ(at_operation.flag[0], 0) << "bit 16 chose flag 1";
+            EXPECT_EQ(at_operation.weight[0], c.weight_a);
+            EXPECT_EQ(at_operation.weight[1], c.weight_b);
+            EXPECT_EQ(region_state_at(300).weight[0], c.list_goes_on ? 50u : c.weight_a);
+        }
     }
 }
 
