@@ -71,8 +71,8 @@ void charge_instructions(uint64_t count)
 
 // Instructions sit big-endian in emulated memory. Each byte is reached at its
 // own 24-bit address, so a transfer near the end of RAM wraps to its start
-// like any emulated access, and writes that land in low memory (vectors and
-// stubs) are reported as the processor's would be.
+// like any emulated access. The driver writes RAM as a device does, past the
+// write watch and the low-memory check, which report the game's own stores.
 uint32_t read_instruction(uint32_t address)
 {
     uint32_t value = 0;
@@ -83,8 +83,7 @@ uint32_t read_instruction(uint32_t address)
 
 void write_instruction(uint32_t address, uint32_t value)
 {
-    for (uint32_t i = 0; i < 4; ++i)
-        mem_write_byte(address + i, value >> (24 - 8 * i));
+    mem_put_long(address, value);
 }
 
 int create_table(bool lct, uint32_t& d0)

@@ -157,7 +157,7 @@ TEST_F(VideoCalls, FctTransfersStopAtTheTableEnd)
 }
 
 // Transfers reach memory at 24-bit addresses: one that starts near the end of
-// RAM continues at address 0, and what a read lands in low memory is reported.
+// RAM continues at address 0.
 TEST_F(VideoCalls, TransfersWrapAtTheEndOfMemory)
 {
     int fct = create_fct(3);
@@ -169,14 +169,41 @@ TEST_F(VideoCalls, TransfersWrapAtTheEndOfMemory)
 
     uint32_t vector2 = mem_get_long(8);
     fct_table[fct].instr[0] = 0xAABBCCDD;
-    std::string trace =
-        capture_trace([&] { EXPECT_EQ(dc(0x01, {.d3 = uint32_t(fct), .d5 = 1, .a0 = 0x1FFFFFD}), 0); });
+    EXPECT_EQ(dc(0x01, {.d3 = uint32_t(fct), .d5 = 1, .a0 = 0x1FFFFFD}), 0);
     EXPECT_EQ(mem_read_byte(0xFFFFFD), 0xAAu);
+    EXPECT_EQ(mem_read_byte(0xFFFFFE), 0xBBu);
     EXPECT_EQ(mem_read_byte(0xFFFFFF), 0xCCu);
     EXPECT_EQ(mem_read_byte(0x000000), 0xDDu);
-    EXPECT_NE(trace.find("        !! write to low memory 000000"), std::string::npos) << trace;
-    EXPECT_EQ(trace.find("write to low memory fffff"), std::string::npos) << trace;
     EXPECT_EQ(mem_get_long(8), vector2);
+}
+
+// The write watch and the low-memory check report the game's own stores; the
+// words a read call copies into memory are the driver's, and are not reported.
+TEST_F(VideoCalls, ReadsIntoMemoryAreNotReportedByTheWriteChecks)
+{
+    int fct = create_fct(2);
+    int lct = create_lct(4);
+    mem_write_watch = {BUFFER, BUFFER + 0x100};
+    const uint32_t LOW = 0x001000;
+    std::string trace = capture_trace([&] {
+        for (uint32_t address : {BUFFER, LOW}) {
+            EXPECT_EQ(dc(0x01, {.d3 = uint32_t(fct), .d5 = 2, .a0 = address}), 0);
+            EXPECT_EQ(dc(0x07, {.d3 = uint32_t(lct), .d6 = 2, .d7 = 8, .a0 = address}), 0);
+            EXPECT_EQ(dc(0x1B, {.d3 = uint32_t(lct), .d6 = 2, .d7 = 8, .a0 = address}), 0);
+        }
+    });
+    EXPECT_EQ(trace.find("!!"), std::string::npos) << trace;
+    EXPECT_EQ(mem_get_long(LOW + 4 * 15), DCI_NOP) << "the words were copied";
+    EXPECT_EQ(mem_get_long(BUFFER + 4 * 15), DCI_NOP);
+
+    // The same stores made by the processor are reported.
+    trace = capture_trace([&] {
+        mem_write_long(BUFFER, 0);
+        mem_write_long(LOW, 0);
+    });
+    EXPECT_NE(trace.find("!! watch: write 300000"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("!! write to low memory 001000"), std::string::npos) << trace;
+    mem_write_watch = {};
 }
 
 TEST_F(VideoCalls, LctBlocksVisitOnlyColumnsZeroToSevenOfExistingRows)
