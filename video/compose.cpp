@@ -311,16 +311,37 @@ int collect_list(int first, int count, int list_flag, RegionEvent* events)
     return found;
 }
 
+// Operations 1-3, 5, 7, 10 and 11 change nothing; their entry is used up
+// all the same.
 void apply_region_entry(const RegionEvent& event, RegionSpan& state)
 {
     uint32_t operation = (event.entry >> 20) & 15;
     uint8_t weight = uint8_t((event.entry >> 10) & 63);
-    if (operation >= 8)
-        state.flag[event.flag] = uint8_t(operation & 1);
-    if (operation == 4 || operation == 12 || operation == 13)
+    uint8_t flag = uint8_t(operation & 1);
+    switch (operation) {
+    case 4:
         state.weight[PLANE_A] = weight;
-    if (operation == 6 || operation == 14 || operation == 15)
+        break;
+    case 6:
         state.weight[PLANE_B] = weight;
+        break;
+    case 8:
+    case 9:
+        state.flag[event.flag] = flag;
+        break;
+    case 12:
+    case 13:
+        state.flag[event.flag] = flag;
+        state.weight[PLANE_A] = weight;
+        break;
+    case 14:
+    case 15:
+        state.flag[event.flag] = flag;
+        state.weight[PLANE_B] = weight;
+        break;
+    default:
+        break;
+    }
 }
 
 void scan_regions()

@@ -39,9 +39,12 @@ enum : uint32_t {
     CURSOR_OFF = 6,
 };
 
-// A single charge never exceeds this many cycles (about 70 s at 15 MHz), so
-// that the core's cycle count cannot overflow whatever the tuning says.
-constexpr uint64_t CHARGE_MAX_CYCLES = 1u << 30;
+// What one call charges in all, base and instructions together: at most
+// 2^30 cycles (about 72 s at 15 MHz). The largest real transfer, a whole LCT
+// of 280 rows, costs 280 x 8 x 1100 = 2 464 000 cycles, far below it; a block
+// of 65535 x 65535 instructions (4.7 x 10^12 cycles) is cut to it, so the
+// core's cycle count cannot overflow whatever the game or the tuning asks.
+constexpr uint64_t CALL_CHARGE_MAX_CYCLES = uint64_t(1) << 30;
 
 uint32_t reg(M68kRegister r)
 {
@@ -59,20 +62,23 @@ uint32_t row_of_line(uint32_t line)
     return (line >> 1) & 0x7FFF;
 }
 
-void charge_cycles(uint64_t cycles)
+uint64_t base_charge()
 {
-    m68k_consume_cycles(int(std::min(cycles, CHARGE_MAX_CYCLES)));
+    return std::min(uint64_t(std::max(device_tuning.ucm_base, 0)), CALL_CHARGE_MAX_CYCLES);
 }
 
+// Charged once per call, after its checks, on top of the base charge. The
+// product fits 64 bits: at most 2^31 cycles x 2^32 instructions.
 void charge_instructions(uint64_t count)
 {
-    charge_cycles(uint64_t(std::max(device_tuning.ucm_entry, 0)) * count);
+    uint64_t cycles = uint64_t(std::max(device_tuning.ucm_entry, 0)) * count;
+    m68k_consume_cycles(int(std::min(cycles, CALL_CHARGE_MAX_CYCLES - base_charge())));
 }
 
 // Instructions sit big-endian in emulated memory. Each byte is reached at its
 // own 24-bit address, so a transfer near the end of RAM wraps to its start
-// like any emulated access, and writes that land in low memory (vectors and
-// stubs) are reported as the processor's would be.
+// like any emulated access. The driver writes RAM as a device does, past the
+// write watch and the low-memory check, which report the game's own stores.
 uint32_t read_instruction(uint32_t address)
 {
     uint32_t value = 0;
@@ -83,8 +89,7 @@ uint32_t read_instruction(uint32_t address)
 
 void write_instruction(uint32_t address, uint32_t value)
 {
-    for (uint32_t i = 0; i < 4; ++i)
-        mem_write_byte(address + i, value >> (24 - 8 * i));
+    mem_put_long(address, value);
 }
 
 int create_table(bool lct, uint32_t& d0)
@@ -179,18 +184,18 @@ LctBlock clip_block(const display_table& lct, uint32_t first_row)
 }
 
 // Read, write and fill of a block of LCT rows and columns. The memory side is
-// packed: the k-th word moved is the long at A0 + 4k. The charge covers the
-// words actually moved, so a block of 0xFFFF × 0xFFFF over a small table costs
-// only that table's words.
+// packed: the k-th word moved is the long at A0 + 4k. The charge is for the
+// rows x columns asked for, also where the block runs past column 7 or the
+// table's last row.
 int lct_block(BlockKind kind, bool line_numbers)
 {
     uint32_t id = word_of(M68K_REG_D3);
     display_table* lct = lct_find(id);
     if (!lct)
         return VIDEO_ERROR_BAD_ID;
+    charge_instructions(uint64_t(word_of(M68K_REG_D6)) * word_of(M68K_REG_D7));
     uint32_t first = word_of(M68K_REG_D4);
     LctBlock block = clip_block(*lct, line_numbers ? row_of_line(first) : first);
-    charge_instructions(uint64_t(block.rows) * block.columns);
     uint32_t address = reg(M68K_REG_A0);
     uint32_t moved = 0;
     for (uint32_t row = block.first_row; row < block.first_row + block.rows; ++row) {
@@ -282,7 +287,7 @@ int not_implemented(uint32_t sub_code)
 
 int video_display_call(uint32_t& d0)
 {
-    charge_cycles(uint64_t(std::max(device_tuning.ucm_base, 0)));
+    m68k_consume_cycles(int(base_charge()));
     uint32_t sub_code = word_of(M68K_REG_D2);
     log_line("        dc %02x: d3=%x d4=%x d5=%x d6=%x d7=%x a0=%06x\n", sub_code, word_of(M68K_REG_D3),
              word_of(M68K_REG_D4), reg(M68K_REG_D5), reg(M68K_REG_D6), word_of(M68K_REG_D7),
@@ -327,7 +332,7 @@ int video_display_call(uint32_t& d0)
 
 int video_cursor_call(uint32_t&)
 {
-    charge_cycles(uint64_t(std::max(device_tuning.ucm_base, 0)));
+    m68k_consume_cycles(int(base_charge()));
     uint32_t d3 = reg(M68K_REG_D3);
     switch (word_of(M68K_REG_D2)) {
     case CURSOR_POSITION:

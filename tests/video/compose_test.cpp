@@ -14,7 +14,8 @@ namespace {
 constexpr uint32_t PLANE_A_BYTES = 0x200000;
 constexpr uint32_t PLANE_B_BYTES = 0x280000;
 constexpr uint32_t OPAQUE_CODE = 8; // transparency code that never makes a position transparent
-constexpr uint32_t SHOWN_TRANSPARENT = 0xFFFF00FF; // the plane-only view's mark
+constexpr uint32_t SHOWN_TRANSPARENT = 0xFFFF00FF;    // the plane-only view's mark
+constexpr uint32_t COLOUR_KEY_IGNORES_ALL = 0xFCFCFC; // mask colour: every colour matches the key
 
 uint32_t region_entry(int x, int operation, int weight = 0, int flag = 0)
 {
@@ -377,6 +378,120 @@ TEST_F(Compose, RegionListsChangeWeightsAndFlagsAlongTheLine)
         compose_line(0, true);
         for (auto [x, colour] : c.expected)
             EXPECT_EQ(line()[x], colour) << "position " << x;
+    }
+}
+
+// The region scan's weights and flags at position x.
+const RegionSpan& region_state_at(int x)
+{
+    for (int s = 0; s < compose_buffers.span_count; ++s)
+        if (x >= compose_buffers.spans[s].begin && x < compose_buffers.spans[s].end)
+            return compose_buffers.spans[s];
+    ADD_FAILURE() << "no span at " << x;
+    return compose_buffers.spans[0];
+}
+
+// Every operation, from both flag values: at 100 an entry sets flag 1 to the
+// value before, at 200 the operation under test (weight 40, flag 1), at 300
+// weight A = 50, which shows whether the operation used up its entry or ended
+// the list.
+TEST_F(Compose, EveryRegionOperationChangesWhatItsTableSays)
+{
+    constexpr int KEEP = -1; // the flag as it was before
+    struct Case {
+        int operation;
+        int flag; // after, or KEEP
+        uint32_t weight_a, weight_b;
+        bool list_goes_on;
+    } cases[] = {
+        {0, KEEP, 10, 20, false}, {1, KEEP, 10, 20, true}, {2, KEEP, 10, 20, true},  {3, KEEP, 10, 20, true},
+        {4, KEEP, 40, 20, true},  {5, KEEP, 10, 20, true}, {6, KEEP, 10, 40, true},  {7, KEEP, 10, 20, true},
+        {8, 0, 10, 20, true},     {9, 1, 10, 20, true},    {10, KEEP, 10, 20, true}, {11, KEEP, 10, 20, true},
+        {12, 0, 40, 20, true},    {13, 1, 40, 20, true},   {14, 0, 10, 40, true},    {15, 1, 10, 40, true},
+    };
+    for (const Case& c : cases) {
+        for (int before = 0; before < 2; ++before) {
+            SCOPED_TRACE(testing::Message() << "operation " << c.operation << ", flag before " << before);
+            display_regs = DisplayRegisters{};
+            display_regs.weight[0] = 10;
+            display_regs.weight[1] = 20;
+            display_regs.region[0] = region_entry(100, 8 + before, 0, 1);
+            display_regs.region[1] = region_entry(200, c.operation, 40, 1);
+            display_regs.region[2] = region_entry(300, 4, 50);
+            compose_line(0, true);
+            const RegionSpan& at_operation = region_state_at(200);
+            EXPECT_EQ(at_operation.flag[1], c.flag == KEEP ? before : c.flag);
+            EXPECT_EQ(at_operation.flag[0], 0) << "bit 16 chose flag 1";
+            EXPECT_EQ(at_operation.weight[0], c.weight_a);
+            EXPECT_EQ(at_operation.weight[1], c.weight_b);
+            EXPECT_EQ(region_state_at(300).weight[0], c.list_goes_on ? 50u : c.weight_a);
+        }
+    }
+}
+
+// A DYUV plane takes its transparency from the region flags alone: the colour
+// key never applies to it, even one that every colour matches. Columns:
+// (flag 0, flag 1) = 00 01 10 11.
+TEST_F(Compose, DyuvTransparencyUsesRegionFlagsButNeverTheKey)
+{
+    const char* table[16] = {"1111", "0000", "0000", "0011", "0101", "0011", "0101", "0000",
+                             "0000", "0000", "0000", "1100", "1010", "1100", "1010", "0000"};
+    put_bytes(PLANE_A_BYTES, std::vector<uint8_t>(384, 0));
+    for (uint32_t code = 0; code < 16; ++code) {
+        for (int combination = 0; combination < 4; ++combination) {
+            display_regs = DisplayRegisters{};
+            plane(0, 5);
+            display_regs.dyuv_start[0] = 0x808080;
+            display_regs.tcr = code;
+            display_regs.mask_colour[0] = COLOUR_KEY_IGNORES_ALL;
+            display_regs.icm |= ICM_TWO_REGION_LISTS;
+            display_regs.region[0] = region_entry(0, combination & 2 ? 9 : 8);
+            display_regs.region[4] = region_entry(0, combination & 1 ? 9 : 8);
+            const uint32_t* shown = decoded(0);
+            bool transparent = table[code][combination] == '1';
+            EXPECT_EQ(shown[0] == SHOWN_TRANSPARENT, transparent)
+                << "code " << code << " combination " << combination;
+            EXPECT_EQ(shown[767], shown[0]);
+        }
+    }
+}
+
+// The crossfade fix hides a DYUV plane whose display start went back only
+// while the other plane's coding is DYUV too (whether or not that plane is
+// shown), and only with the fix on.
+TEST_F(Compose, CrossfadeFixNeedsDyuvOnBothPlanes)
+{
+    put_bytes(PLANE_A_BYTES, std::vector<uint8_t>(384, 0));
+    put_bytes(PLANE_B_BYTES, std::vector<uint8_t>(384, 0));
+    struct Case {
+        const char* name;
+        int plane; // the plane that went back, and is looked at
+        uint32_t coding, other_coding;
+        bool other_off, went_back, fix, hidden;
+    } cases[] = {
+        {"A went back, B DYUV but off", 0, 5, 5, true, true, true, true},
+        {"A went back, B DYUV", 0, 5, 5, false, true, true, true},
+        {"the same without the fix", 0, 5, 5, false, true, false, false},
+        {"A did not go back", 0, 5, 5, false, false, true, false},
+        {"A went back, B CLUT7", 0, 5, 3, false, true, true, false},
+        {"A went back, B RGB555", 0, 5, 1, false, true, true, false},
+        {"A went back, B without coding", 0, 5, 0, false, true, true, false},
+        {"B went back, A DYUV", 1, 5, 5, false, true, true, true},
+        {"B went back, A CLUT8", 1, 5, 1, false, true, true, false},
+        {"a CLUT7 plane that went back", 0, 3, 5, false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        display_regs = DisplayRegisters{};
+        plane(c.plane, c.coding);
+        plane(1 - c.plane, c.other_coding);
+        if (c.other_off)
+            display_regs.vsr[1 - c.plane] = 0;
+        display_regs.vsr_went_back[c.plane] = c.went_back;
+        video_options.fix_crossfade = c.fix;
+        const uint32_t* shown = decoded(c.plane);
+        EXPECT_EQ(shown[0] == SHOWN_TRANSPARENT, c.hidden);
+        EXPECT_EQ(shown[767], shown[0]);
     }
 }
 

@@ -157,7 +157,7 @@ TEST_F(VideoCalls, FctTransfersStopAtTheTableEnd)
 }
 
 // Transfers reach memory at 24-bit addresses: one that starts near the end of
-// RAM continues at address 0, and what a read lands in low memory is reported.
+// RAM continues at address 0.
 TEST_F(VideoCalls, TransfersWrapAtTheEndOfMemory)
 {
     int fct = create_fct(3);
@@ -169,14 +169,41 @@ TEST_F(VideoCalls, TransfersWrapAtTheEndOfMemory)
 
     uint32_t vector2 = mem_get_long(8);
     fct_table[fct].instr[0] = 0xAABBCCDD;
-    std::string trace =
-        capture_trace([&] { EXPECT_EQ(dc(0x01, {.d3 = uint32_t(fct), .d5 = 1, .a0 = 0x1FFFFFD}), 0); });
+    EXPECT_EQ(dc(0x01, {.d3 = uint32_t(fct), .d5 = 1, .a0 = 0x1FFFFFD}), 0);
     EXPECT_EQ(mem_read_byte(0xFFFFFD), 0xAAu);
+    EXPECT_EQ(mem_read_byte(0xFFFFFE), 0xBBu);
     EXPECT_EQ(mem_read_byte(0xFFFFFF), 0xCCu);
     EXPECT_EQ(mem_read_byte(0x000000), 0xDDu);
-    EXPECT_NE(trace.find("        !! write to low memory 000000"), std::string::npos) << trace;
-    EXPECT_EQ(trace.find("write to low memory fffff"), std::string::npos) << trace;
     EXPECT_EQ(mem_get_long(8), vector2);
+}
+
+// The write watch and the low-memory check report the game's own stores; the
+// words a read call copies into memory are the driver's, and are not reported.
+TEST_F(VideoCalls, ReadsIntoMemoryAreNotReportedByTheWriteChecks)
+{
+    int fct = create_fct(2);
+    int lct = create_lct(4);
+    mem_write_watch = {BUFFER, BUFFER + 0x100};
+    const uint32_t LOW = 0x001000;
+    std::string trace = capture_trace([&] {
+        for (uint32_t address : {BUFFER, LOW}) {
+            EXPECT_EQ(dc(0x01, {.d3 = uint32_t(fct), .d5 = 2, .a0 = address}), 0);
+            EXPECT_EQ(dc(0x07, {.d3 = uint32_t(lct), .d6 = 2, .d7 = 8, .a0 = address}), 0);
+            EXPECT_EQ(dc(0x1B, {.d3 = uint32_t(lct), .d6 = 2, .d7 = 8, .a0 = address}), 0);
+        }
+    });
+    EXPECT_EQ(trace.find("!!"), std::string::npos) << trace;
+    EXPECT_EQ(mem_get_long(LOW + 4 * 15), DCI_NOP) << "the words were copied";
+    EXPECT_EQ(mem_get_long(BUFFER + 4 * 15), DCI_NOP);
+
+    // The same stores made by the processor are reported.
+    trace = capture_trace([&] {
+        mem_write_long(BUFFER, 0);
+        mem_write_long(LOW, 0);
+    });
+    EXPECT_NE(trace.find("!! watch: write 300000"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("!! write to low memory 001000"), std::string::npos) << trace;
+    mem_write_watch = {};
 }
 
 TEST_F(VideoCalls, LctBlocksVisitOnlyColumnsZeroToSevenOfExistingRows)
@@ -330,11 +357,12 @@ bool direct_video_call(int)
     return true;
 }
 
+constexpr uint32_t CODE = 0x310000;
+
 // Runs one TRAP #0 that the hook serves as a display-control call and returns
 // the cycles the instruction took.
 int cycles_of_call(uint32_t sub_code, const Args& args)
 {
-    constexpr uint32_t CODE = 0x310000;
     mem_put_word(CODE, TRAP0);
     m68k_set_trap_hook(direct_video_call);
     set_args(sub_code, args);
@@ -363,11 +391,13 @@ TEST_F(VideoCalls, CallsChargeBaseAndPerInstructionCycles)
         {0x04, {.d3 = uint32_t(fct), .d4 = 10}, 0}, // refused before the charge
         {0x0A, {.d3 = uint32_t(lct), .d4 = 1}, 1},
         {0x07, {.d3 = uint32_t(lct), .d4 = 2, .d6 = 2, .d7 = 8, .a0 = BUFFER}, 16},
-        {0x08, {.d3 = uint32_t(lct), .d5 = 6, .d6 = 4, .d7 = 4, .a0 = BUFFER}, 8}, // columns 6 and 7 moved
+        // Rows x columns asked for, also where the block is clipped: 4
+        // columns from column 6 move 2 per row, 4 rows from the last row move 1.
+        {0x08, {.d3 = uint32_t(lct), .d5 = 6, .d6 = 4, .d7 = 4, .a0 = BUFFER}, 16},
+        {0x1C, {.d3 = uint32_t(lct), .d4 = 3, .d6 = 4, .d7 = 1, .a0 = BUFFER}, 4},
+        {0x10, {.d3 = uint32_t(lct), .d5 = 8, .d6 = 3, .d7 = 2}, 6}, // nothing written
         {0x10, {.d3 = uint32_t(lct), .d6 = 0, .d7 = 8}, 0},
-        {0x1B, {.d3 = uint32_t(lct), .d4 = 4, .d6 = 1, .d7 = 1, .a0 = BUFFER}, 0}, // past the last row
-        // Both counts at their limit move the table's 32 words and cost only those.
-        {0x1C, {.d3 = uint32_t(lct), .d6 = 0xFFFF, .d7 = 0xFFFF, .a0 = BUFFER}, 32},
+        {0x1B, {.d3 = uint32_t(lct), .d4 = 4, .d6 = 1, .d7 = 1, .a0 = BUFFER}, 1}, // past the last row
         {0x0E, {.d3 = uint32_t(fct)}, 0},
     };
     for (const Case& c : cases)
@@ -375,10 +405,66 @@ TEST_F(VideoCalls, CallsChargeBaseAndPerInstructionCycles)
 
     device_tuning.ucm_entry = 7;
     EXPECT_EQ(cycles_of_call(0x04, {.d3 = uint32_t(fct), .d4 = 1}) - base, 7) << "VT_UCM_ENTRY";
-    device_tuning.ucm_entry = 0x7FFFFFFF;
-    EXPECT_LE(cycles_of_call(0x02, {.d3 = uint32_t(fct), .d5 = 0xFFFF, .a0 = BUFFER}), base + (1 << 30))
-        << "a huge tuning value is capped, not overflowed";
-    EXPECT_EQ(cursor(0), 0);
+}
+
+// One call charges at most 2^30 cycles, base and instructions together,
+// whatever the game asks for or the tuning says.
+TEST_F(VideoCalls, ACallsChargeIsCappedInAll)
+{
+    int fct = create_fct(10);
+    int lct = create_lct(8);
+    const int trap = cycles_of_call(0x05, {}) - 50000;
+    constexpr int CAP = 1 << 30;
+    const Args hostile_block{.d3 = uint32_t(lct), .d6 = 0xFFFF, .d7 = 0xFFFF, .a0 = BUFFER};
+    struct Case {
+        const char* name;
+        int base, entry;
+        uint32_t sub_code;
+        Args args;
+        int charge;
+    } cases[] = {
+        {"65535 x 65535 words", 50000, 1100, 0x1C, hostile_block, CAP},
+        {"the same by line number", 50000, 1100, 0x08, hostile_block, CAP},
+        {"exactly the cap", 0, 16384, 0x07, {.d3 = uint32_t(lct), .d6 = 256, .d7 = 256, .a0 = BUFFER}, CAP},
+        {"huge VT_UCM_ENTRY",
+         50000,
+         0x7FFFFFFF,
+         0x02,
+         {.d3 = uint32_t(fct), .d5 = 0xFFFF, .a0 = BUFFER},
+         CAP},
+        {"huge VT_UCM_BASE", 0x7FFFFFFF, 1100, 0x02, {.d3 = uint32_t(fct), .d5 = 1, .a0 = BUFFER}, CAP},
+        {"negative tuning charges nothing", -5, -7, 0x04, {.d3 = uint32_t(fct)}, 0},
+    };
+    for (const Case& c : cases) {
+        device_tuning.ucm_base = c.base;
+        device_tuning.ucm_entry = c.entry;
+        EXPECT_EQ(cycles_of_call(c.sub_code, c.args) - trap, c.charge) << c.name;
+    }
+}
+
+// A charge far beyond the time slice ends the slice with all of it on the
+// emulated clock; the work of every field it covers follows, and the caller
+// goes on with its next slice.
+TEST_F(VideoCalls, AChargeBeyondTheSliceMovesTheClockByAllOfIt)
+{
+    int lct = create_lct(8);
+    const int trap = cycles_of_call(0x05, {}) - 50000;
+    video_options.compose_from_field = 1 << 30; // no pixels for thousands of fields
+    mem_put_word(CODE, TRAP0);
+    mem_put_word(CODE + 2, BRA_SELF);
+    set_args(0x1C, {.d3 = uint32_t(lct), .d6 = 0xFFFF, .d7 = 0xFFFF, .a0 = BUFFER});
+    m68k_set_reg(M68K_REG_PC, CODE);
+    save_current();
+    m68k_set_trap_hook(direct_video_call);
+    EXPECT_EQ(run_until(1), RUN_TARGET_REACHED);
+    const uint64_t charged = (uint64_t(1) << 30) + uint64_t(trap);
+    EXPECT_EQ(cycle_count(), charged);
+    EXPECT_EQ(uint64_t(rendered_fields), charged / field_period_cycles());
+    EXPECT_EQ(tick_count(), charged / tick_period_cycles());
+
+    EXPECT_EQ(run_until(charged + 1), RUN_TARGET_REACHED);
+    EXPECT_EQ(cycle_count(), charged + time_slice_cycles()) << "a whole slice of spinning";
+    cpu_binding_init();
 }
 
 // The routing of I$SetStt on a /video path, seen by the game.
