@@ -8,7 +8,9 @@ set -eu
 build=$1
 out=$2
 rm -rf "$out"
-mkdir -p "$out/run"
+mkdir -p "$out/run" "$out/home"
+# A home of its own: the user's settings must not change the output.
+export HOME="$out/home" XDG_DATA_HOME="$out/home/data"
 status=0
 "$build/vantrel" --headless "$build/discs/demo.cue" --seconds 11 --shots "$out/run:25" \
     --trace "$out/run/trace.txt" --nvram "$out/run/nvram" --wav "$out/run/audio.wav" \

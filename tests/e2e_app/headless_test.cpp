@@ -89,15 +89,22 @@ std::string demo_output(int run_number)
            "run ended (0), 500 fields rendered\n";
 }
 
+// In the folder --nvram names, and without it in the data folder's "nvram".
 TEST_F(Headless, DemoDiscRunsToItsCleanEndAndCountsItsRunsInNvram)
 {
-    for (int run_number = 1; run_number <= 2; ++run_number) {
-        ProgramRun result = run(build("vantrel") + " --headless " + DEMO + " --seconds 11 --nvram nvram");
-        EXPECT_EQ(result.exit_code, 0);
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, demo_output(run_number));
+    const struct {
+        std::string option;
+        std::filesystem::path folder;
+    } cases[] = {{" --nvram nvram", dir / "nvram"}, {"", data_folder() / "nvram"}};
+    for (const auto& c : cases) {
+        for (int run_number = 1; run_number <= 2; ++run_number) {
+            ProgramRun result = run(build("vantrel") + " --headless " + DEMO + " --seconds 11" + c.option);
+            EXPECT_EQ(result.exit_code, 0);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err, demo_output(run_number)) << c.option;
+        }
+        EXPECT_EQ(read_file_text(c.folder / "demo_runs"), std::string("\0\0\0\2", 4)) << c.option;
     }
-    EXPECT_EQ(read_file_text(dir / "nvram" / "demo_runs"), std::string("\0\0\0\2", 4));
 }
 
 TEST_F(Headless, OneSecondRendersFiftyFieldsAndEveryTwentyFifthIsSaved)

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,16 @@ TEST_P(StillPictures, FieldTwentyFiveEqualsTheGolden)
     ProgramRun result = boot(picture.program, 1, 25, picture.options);
     expect_clean_run(result, picture.fields);
     expect_goldens({{25, picture.golden}});
+}
+
+// fix_crossfade=0 in the user's settings turns the fix off as --accurate does.
+TEST_F(VideoDisc, CrossfadeSettingOffShowsWhatPlaneAReads)
+{
+    std::filesystem::create_directories(data_folder());
+    std::ofstream(data_folder() / "settings.txt") << "fix_crossfade=0\n";
+    ProgramRun result = boot("v_crossfade", 1, 25);
+    expect_clean_run(result, 29);
+    expect_goldens({{25, "crossfade_accurate.png"}});
 }
 
 INSTANTIATE_TEST_SUITE_P(VideoDisc, StillPictures, ::testing::ValuesIn(STILL_PICTURES),

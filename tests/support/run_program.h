@@ -26,7 +26,22 @@ inline std::string read_file_text(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
 }
 
-// A fresh folder per test under the build tree, removed afterwards.
+// Seals the test process, and every program it starts, from the user's own
+// files and tuning: the per-user data folder (settings, NVRAM, recordings) is
+// `home`/data, and the player's debugging and tuning variables are unset.
+inline void seal_environment(const std::filesystem::path& home)
+{
+    std::filesystem::create_directories(home / "data");
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    for (const char* name : {"VT_UCM_BASE", "VT_UCM_ENTRY", "VT_TRACE_FIELDS", "VT_WINDOW_SHOT",
+                             "VT_WINDOW_SHOT_AT", "VT_DUMP_FROM", "VT_PEEK", "VT_PCHIST_FROM",
+                             "VT_PLANE_ONLY", "VT_REPLAY_SHIFT", "VT_REPLAY_SHIFT_FROM", "SteamDeck"})
+        unsetenv(name);
+}
+
+// A fresh folder per test under the build tree, removed afterwards; the
+// test's home folder and data folder lie inside it.
 class ProgramTest : public ::testing::Test {
   protected:
     void SetUp() override
@@ -36,7 +51,11 @@ class ProgramTest : public ::testing::Test {
               (std::string(info->test_suite_name()) + "." + info->name() + "." + std::to_string(getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
+        seal_environment(dir / "home");
     }
+
+    // The player's per-user data folder in the sealed environment.
+    std::filesystem::path data_folder() const { return dir / "home" / "data" / "Vantrel" / "Vantrel"; }
     void TearDown() override
     {
         if (!HasFailure())
