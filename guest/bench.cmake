@@ -8,3 +8,13 @@ add_guest_disc(bench_spinner_disc MANIFEST bench/spinner.manifest OUTPUT bench_s
 add_guest_module(bench_music_module NAME cdi_launcher SOURCE bench/music.s DATA 0x100 STACK 0x400 SUBDIR bench_music)
 add_guest_disc(bench_music_disc MANIFEST bench/music.manifest OUTPUT bench_music
                DEPENDS bench_music_module demo_music_sectors)
+# bench/hostile_bench's disc: guests that ask for as much host work per call
+# as they can, each booted by its name.
+set(hostile_modules)
+foreach(kind crc names write nvram read soundmap)
+  add_guest_module(bench_hostile_${kind} NAME hostile_${kind} SOURCE bench/hostile/${kind}.s DATA 0x100 STACK 0x400
+                   SUBDIR bench_hostile)
+  list(APPEND hostile_modules bench_hostile_${kind})
+endforeach()
+add_guest_disc(bench_hostile_disc MANIFEST bench/hostile.manifest OUTPUT bench_hostile
+               DEPENDS ${hostile_modules} demo_landscape)
