@@ -77,15 +77,25 @@ int end_run(int status, const StateSave& save)
     return save.path || save.failed ? 1 : 0;
 }
 
+// Cycles in `seconds` of emulated time at `clock`, at most the largest count:
+// a clock that a state file brings is not bounded as --cpu-mhz is.
+uint64_t cycles_in(double seconds, uint64_t clock)
+{
+    constexpr double CYCLE_COUNT_END = 18446744073709551616.0; // 2^64
+    double cycles = double(clock) * seconds;
+    return cycles < CYCLE_COUNT_END ? uint64_t(cycles) : UINT64_MAX;
+}
+
 } // namespace
 
 int run_headless(const RunOptions& options)
 {
     // A loaded state brings its own clock; the run lasts --seconds from there.
     const uint64_t clock = scheduler_clock.cycles_per_second;
-    const uint64_t limit = cycle_count() + uint64_t(double(clock) * options.emulated_seconds);
+    const uint64_t span = cycles_in(options.emulated_seconds, clock);
+    const uint64_t limit = UINT64_MAX - cycle_count() < span ? UINT64_MAX : cycle_count() + span;
     const uint64_t cycles_per_field = field_period_cycles();
-    StateSave save{options.save_state_path, uint64_t(double(clock) * options.save_state_seconds)};
+    StateSave save{options.save_state_path, cycles_in(options.save_state_seconds, clock)};
     ShotState shots{options.shot_folder, options.shot_interval, -1};
     // Continuing a run, the sound file begins where the output stands (the
     // frames still in the ring come next) ...
