@@ -7,6 +7,7 @@
 
 #include "app/options.h"
 #include "app/png_writer.h"
+#include "app/run_end.h"
 #include "app/wav_writer.h"
 #include "audio/mixer.h"
 #include "input/recording.h"
@@ -66,15 +67,34 @@ int first_field_to_compose(const ShotState& shots)
     return (shots.last_index + 1) * shots.interval - 1;
 }
 
+void report_unsaved_state(const StateSave& save)
+{
+    if (save.path)
+        std::fprintf(stderr, "state %s not saved: the run ended first\n", save.path);
+}
+
 int end_run(int status, const StateSave& save)
 {
     wav_finish();
     recording_close();
     std::fprintf(stderr, "run ended (%d), %d fields rendered\n", status, rendered_fields);
-    if (save.path)
-        std::fprintf(stderr, "state %s not saved: the run ended first\n", save.path);
+    report_unsaved_state(save);
     log_flush();
     return save.path || save.failed ? 1 : 0;
+}
+
+// SIGINT or SIGTERM: the run ends where it stands, at a field boundary, with
+// its files finished as on a normal end.
+int end_run_on_signal(int signal, const StateSave& save)
+{
+    log_line("*** run stopped by %s\n", stop_signal_name(signal));
+    wav_finish();
+    recording_close();
+    std::fprintf(stderr, "run stopped by %s, %d fields rendered\n", stop_signal_name(signal),
+                 rendered_fields);
+    report_unsaved_state(save);
+    log_flush();
+    return stop_signal_exit_code(signal);
 }
 
 // Cycles in `seconds` of emulated time at `clock`, at most the largest count:
@@ -108,6 +128,8 @@ int run_headless(const RunOptions& options)
         save_state_when_due(save);
         if (cycle_count() >= limit)
             return end_run(run_end_report(cycle_count()), save);
+        if (int signal = stop_signal())
+            return end_run_on_signal(signal, save);
         input_script_step(double(cycle_count()) / double(clock));
         replay_step(cycle_count());
         recording_step(cycle_count());

@@ -222,6 +222,8 @@ int vantrel_main(int argc, char** argv, const HostFrontEnd& host)
     find_data_folder(host); // after the answers above: asking for them creates no folder
     log_set_stream(options.trace_stream);
     finish_run_files_on_fatal_stop();
+    if (options.headless)
+        catch_stop_signals();
     int exit_code = start_and_run(options, host);
     finish_run_files();
     return exit_code;

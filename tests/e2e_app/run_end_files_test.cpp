@@ -1,13 +1,15 @@
 // However a run ends (its time used up, a fatal stop deep in the emulation, a
-// start-up that fails after the files were opened), the recording stands
-// under its own name and reads back, the WAV header gives the file's true
-// sizes and the trace is complete.
+// start-up that fails after the files were opened, SIGTERM or SIGINT), the
+// recording stands under its own name and reads back, the WAV header gives
+// the file's true sizes and the trace is complete.
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
 #include "input/replay.h"
 #include "tests/support/run_program.h"
+#include "tests/support/virtual_display.h"
 
 namespace {
 
@@ -91,6 +93,42 @@ TEST_F(RunEndFiles, EveryEndingLeavesTheFilesWhole)
         EXPECT_EQ(expect_whole_recording(c.arguments), c.entries) << c.arguments;
         EXPECT_EQ(trace.rfind("disc: 12 files\n", 0), 0u) << c.arguments;
         EXPECT_TRUE(ends_with(trace, "\n")) << c.arguments << ": " << trace;
+    }
+}
+
+// A run far too long to wait for is stopped once its sound file grows: it
+// ends at the next field as a normal end would, with 128 + the signal.
+TEST_F(RunEndFiles, StopSignalsEndAHeadlessRunAtAFieldWithItsFilesWhole)
+{
+    struct Case {
+        int signal_number;
+        const char* name;
+        int exit_code;
+    };
+    const Case cases[] = {{SIGTERM, "SIGTERM", 143}, {SIGINT, "SIGINT", 130}};
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir / "out.wav");
+        BackgroundProgram player({std::string(VANTREL_BINARY_DIR) + "/vantrel", "--headless",
+                                  std::string(VANTREL_BINARY_DIR) + "/discs/kernel.cue", "--boot", "k_spin",
+                                  "--seconds", "86400", "--wav", "out.wav", "--record", "rec.vtrec",
+                                  "--trace", "trace.txt", "--nvram", "nvram"},
+                                 {"HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / "data").string()}, dir,
+                                 dir / "out.txt", dir / "err.txt");
+        ASSERT_TRUE(wait_for_folder(dir, [&] {
+            std::error_code error;
+            return std::filesystem::file_size(dir / "out.wav", error) > 44 && !error;
+        })) << c.name;
+        player.signal(c.signal_number);
+        ASSERT_EQ(player.wait_for_exit(), c.exit_code) << c.name;
+
+        std::string err = read_file_text(dir / "err.txt");
+        EXPECT_EQ(err.find("run stopped by " + std::string(c.name) + ", "), 0u) << err;
+        EXPECT_TRUE(ends_with(err, " fields rendered\n")) << err;
+        EXPECT_GT(expect_whole_wav(c.name), 0u);
+        EXPECT_EQ(expect_whole_recording(c.name), 1u);
+        std::string trace_text = read_file_text(dir / "trace.txt");
+        EXPECT_EQ(trace_text.rfind("disc: 12 files\n", 0), 0u) << c.name;
+        EXPECT_TRUE(ends_with(trace_text, "*** run stopped by " + std::string(c.name) + "\n")) << trace_text;
     }
 }
 
