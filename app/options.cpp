@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +16,7 @@ const char USAGE_TEXT[] =
     "  --accurate          no cosmetic fixes (show the warp-crossfade panel noise and the\n"
     "                      borders as the game draws them)\n"
     "  --headless          no window; run for --seconds of emulated time\n"
-    "  --seconds N         emulated run time when headless (default 60)\n"
+    "  --seconds N         emulated run time when headless (default 60, at most 86400)\n"
     "  --shots DIR:N       save every Nth field as DIR/fNNNNN.png\n"
     "  --trace FILE|-      log every system call\n"
     "  --input T:ACTION    headless input at T seconds: b1 / b2 / b3 (press), m:DX,DY (move),\n"
@@ -26,7 +27,7 @@ const char USAGE_TEXT[] =
     "                      settings.txt makes the window write session.vtrec in the data folder)\n"
     "  --debug-field N     debug: log the display program and per-line plane state for field N\n"
     "  --nvram DIR         host folder backing /nvr (default: per-user data folder)\n"
-    "  --cpu-mhz N         emulated CPU clock (default 15)\n"
+    "  --cpu-mhz N         emulated CPU clock (default 15, at most 1000)\n"
     "  --speed N           planet pace in percent, 25-100 (default 100 = original CD-i pace;\n"
     "                      F4 in the window cycles 100/70/50)\n"
     "  --boot MODULE       boot module (default cdi_launcher)\n"
@@ -44,29 +45,63 @@ void copy_cut(char* destination, size_t capacity, const char* source)
     destination[capacity - 1] = '\0';
 }
 
+// A whole number in [lowest, highest] at the start of `text`, in `base` (0:
+// decimal, 0x hexadecimal or leading-0 octal), followed by `stop`. `end`
+// points at the stop.
+bool read_whole(const char* text, int base, long long lowest, long long highest, char stop, long long& value,
+                const char** end = nullptr)
+{
+    char* after = nullptr;
+    errno = 0;
+    long long parsed = std::strtoll(text, &after, base);
+    if (after == text || *after != stop || errno == ERANGE || parsed < lowest || parsed > highest)
+        return false;
+    value = parsed;
+    if (end)
+        *end = after;
+    return true;
+}
+
+// A real in [lowest, highest] at the start of `text`, followed by `stop`; NaN
+// and infinities are outside every range.
+bool read_real(const char* text, double lowest, double highest, char stop, double& value,
+               const char** end = nullptr)
+{
+    char* after = nullptr;
+    double parsed = std::strtod(text, &after);
+    if (after == text || *after != stop || !(parsed >= lowest && parsed <= highest))
+        return false;
+    value = parsed;
+    if (end)
+        *end = after;
+    return true;
+}
+
 // "DIR:N", split at the last colon so that a drive letter stays in DIR.
 bool parse_shots(const char* value, RunOptions& options)
 {
     const char* colon = std::strrchr(value, ':');
-    if (!colon)
+    long long interval = 0;
+    if (!colon || !read_whole(colon + 1, 10, 1, INT_MAX, '\0', interval))
         return false;
     size_t folder_length = size_t(colon - value);
     if (folder_length > SHOT_FOLDER_MAX)
         folder_length = SHOT_FOLDER_MAX;
     std::memcpy(options.shot_folder, value, folder_length);
     options.shot_folder[folder_length] = '\0';
-    options.shot_interval = std::atoi(colon + 1);
+    options.shot_interval = int(interval);
     return true;
 }
 
-// "OFF=VAL", both read with base 0 (decimal, 0x hexadecimal, leading-0 octal).
+// "OFF=VAL", both read with base 0 (decimal, 0x hexadecimal, leading-0 octal):
+// an offset into the emulated memory and a byte, signed or not.
 bool parse_res_byte(const char* value, RunOptions& options)
 {
-    char* end = nullptr;
-    long offset = std::strtol(value, &end, 0);
-    if (*end != '=')
+    const char* equals = nullptr;
+    long long offset = 0, byte_value = 0;
+    if (!read_whole(value, 0, 0, MEMORY_OFFSET_MAX, '=', offset, &equals) ||
+        !read_whole(equals + 1, 0, -128, 255, '\0', byte_value))
         return false;
-    long byte_value = std::strtol(end + 1, nullptr, 0);
     options.launcher_state_given = true;
     options.launcher_state_offset = int32_t(offset);
     options.launcher_state_value = int32_t(byte_value);
@@ -76,22 +111,44 @@ bool parse_res_byte(const char* value, RunOptions& options)
 // "T:FILE", split at the first colon: T is a number, FILE may hold colons.
 bool parse_save_state(const char* value, RunOptions& options)
 {
-    char* end = nullptr;
-    double seconds = std::strtod(value, &end);
-    if (end == value || *end != ':' || end[1] == '\0' || !(seconds >= 0))
+    const char* colon = nullptr;
+    double seconds = 0;
+    if (!read_real(value, 0, EMULATED_SECONDS_MAX, ':', seconds, &colon) || colon[1] == '\0')
         return false;
     options.save_state_seconds = seconds;
-    options.save_state_path = end + 1;
+    options.save_state_path = colon + 1;
     return true;
 }
 
+// "START:END", hexadecimal addresses of the emulated memory.
 bool parse_watch(const char* value, RunOptions& options)
 {
-    unsigned start = 0, end = 0;
-    if (std::sscanf(value, "%x:%x", &start, &end) != 2)
+    const char* colon = nullptr;
+    long long start = 0, end = 0;
+    if (!read_whole(value, 16, 0, UINT32_MAX, ':', start, &colon) ||
+        !read_whole(colon + 1, 16, 0, UINT32_MAX, '\0', end))
         return false;
-    options.watch_start = start & 0xFFFFFF;
-    options.watch_end = end & 0xFFFFFF;
+    options.watch_start = uint32_t(start) & MEMORY_OFFSET_MAX;
+    options.watch_end = uint32_t(end) & MEMORY_OFFSET_MAX;
+    return true;
+}
+
+// N megahertz, kept as whole cycles per second.
+bool parse_cpu_mhz(const char* value, RunOptions& options)
+{
+    double megahertz = 0;
+    if (!read_real(value, 0, CPU_MHZ_MAX, '\0', megahertz) || megahertz <= 0)
+        return false;
+    options.clock_hz = uint64_t(megahertz * 1000000.0);
+    return true;
+}
+
+bool parse_whole_option(const char* value, long long lowest, long long highest, int& option)
+{
+    long long parsed = 0;
+    if (!read_whole(value, 10, lowest, highest, '\0', parsed))
+        return false;
+    option = int(parsed);
     return true;
 }
 
@@ -114,7 +171,7 @@ bool apply_valued_option(const char* option, const char* value, RunOptions& opti
     if (std::strcmp(option, "--trace") == 0) {
         open_trace(value, options);
     } else if (std::strcmp(option, "--seconds") == 0) {
-        options.emulated_seconds = std::atof(value);
+        return read_real(value, 0, EMULATED_SECONDS_MAX, '\0', options.emulated_seconds);
     } else if (std::strcmp(option, "--wav") == 0) {
         options.wav_path = value;
     } else if (std::strcmp(option, "--replay") == 0) {
@@ -132,20 +189,17 @@ bool apply_valued_option(const char* option, const char* value, RunOptions& opti
         copy_cut(options.nvram_folder, sizeof options.nvram_folder, value);
         options.nvram_given = true;
     } else if (std::strcmp(option, "--speed") == 0) {
-        options.planet_pace = std::atoi(value);
         options.speed_given = true;
+        return parse_whole_option(value, PLANET_PACE_MIN, PLANET_PACE_MAX, options.planet_pace);
     } else if (std::strcmp(option, "--cpu-mhz") == 0) {
-        double hz = std::atof(value) * 1000000.0;
-        if (!(hz >= 1.0))
-            return false; // a clock of zero or below would divide by zero later
-        options.clock_hz = uint64_t(hz);
+        return parse_cpu_mhz(value, options);
     } else if (std::strcmp(option, "--watch") == 0) {
         return parse_watch(value, options);
     } else if (std::strcmp(option, "--debug-field") == 0) {
-        options.debug_field = std::atoi(value);
+        return parse_whole_option(value, 0, INT_MAX, options.debug_field);
     } else if (std::strcmp(option, "--field-hz") == 0) {
-        int rate = std::atoi(value);
-        if (rate <= 0)
+        int rate = 0;
+        if (!parse_whole_option(value, 1, INT_MAX, rate))
             return false;
         options.field_hz = unsigned(rate);
     } else if (std::strcmp(option, "--input") == 0) {
@@ -211,7 +265,8 @@ bool parse_command_line(int argc, char** argv, RunOptions& options, InputEntryCh
         options.border_crop = false;
     if (options.headless && !options.disc_path)
         return false;
-    return true;
+    // A field shorter than a cycle could never be run.
+    return options.clock_hz >= options.field_hz;
 }
 
 void print_usage(FILE* stream)

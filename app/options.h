@@ -10,6 +10,16 @@ constexpr int SKIPPED_MODULES_MAX = 8;
 constexpr int MODULE_NAME_MAX = 31;
 constexpr int INPUT_ENTRIES_MAX = 128;
 constexpr int INPUT_TEXT_MAX = 63;
+constexpr int PLANET_PACE_MIN = 25; // percent
+constexpr int PLANET_PACE_MAX = 100;
+constexpr long long MEMORY_OFFSET_MAX = 0xFFFFFF; // the emulated memory's last byte
+// Emulated time is counted in cycles, and the sound's position is the cycle
+// count times 37 800 frames a second: a day at 1000 MHz (8.64e13 cycles,
+// times 37 800 about 3.3e18) keeps that product, and every other one, within
+// 64 bits. A time slice (1/400 s) of 2.5 million cycles also fits the
+// processor core's int.
+constexpr double EMULATED_SECONDS_MAX = 86400;
+constexpr double CPU_MHZ_MAX = 1000;
 
 struct RunOptions {
     const char* disc_path = nullptr;
@@ -56,7 +66,9 @@ struct RunOptions {
     const char* load_state_path = nullptr;
 };
 
-// Parses argv into options. Returns false on a usage error (nothing printed).
+// Parses argv into options. Returns false on a usage error (nothing printed):
+// an option that makes no sense, such as a number that is not a number, not
+// finite, or out of its range, or a clock of less than one cycle per field.
 // `input_entry_ok`, when given, checks one --input value; a value it refuses
 // is a usage error.
 using InputEntryCheck = bool (*)(const char* entry);

@@ -8,6 +8,7 @@
 
 #include "app/options.h"
 #include "app/png_writer.h"
+#include "app/run_end.h"
 #include "app/wav_writer.h"
 #include "audio/mixer.h"
 #include "input/recording.h"
@@ -81,19 +82,52 @@ int first_field_to_compose(const StateSave& save, uint64_t cycles_per_field)
     return field == 0 ? 0 : int(field) - 1;
 }
 
-int end_run(int status, const StateSave& save)
+void report_unsaved_state(const StateSave& save)
 {
-    // The sound file ends with all the sound produced, and no shorter than
-    // the emulated time run.
+    if (save.path)
+        std::fprintf(stderr, "state %s not saved: the run ended first\n", save.path);
+}
+
+// The sound file ends with all the sound produced, and no shorter than the
+// emulated time run.
+void finish_sound_file()
+{
     audio_settle_all();
     wav_pump(audio_now());
     wav_finish();
+}
+
+int end_run(int status, const StateSave& save)
+{
+    finish_sound_file();
     recording_close();
     std::fprintf(stderr, "run ended (%d), %d fields rendered\n", status, rendered_fields);
-    if (save.path)
-        std::fprintf(stderr, "state %s not saved: the run ended first\n", save.path);
+    report_unsaved_state(save);
     log_flush();
     return save.path || save.failed ? 1 : 0;
+}
+
+// SIGINT or SIGTERM: the run ends where it stands, at a field boundary, with
+// its files finished as on a normal end.
+int end_run_on_signal(int signal, const StateSave& save)
+{
+    log_line("*** run stopped by %s\n", stop_signal_name(signal));
+    finish_sound_file();
+    recording_close();
+    std::fprintf(stderr, "run stopped by %s, %d fields rendered\n", stop_signal_name(signal),
+                 rendered_fields);
+    report_unsaved_state(save);
+    log_flush();
+    return stop_signal_exit_code(signal);
+}
+
+// Cycles in `seconds` of emulated time at `clock`, at most the largest count:
+// a clock that a state file brings is not bounded as --cpu-mhz is.
+uint64_t cycles_in(double seconds, uint64_t clock)
+{
+    constexpr double CYCLE_COUNT_END = 18446744073709551616.0; // 2^64
+    double cycles = double(clock) * seconds;
+    return cycles < CYCLE_COUNT_END ? uint64_t(cycles) : UINT64_MAX;
 }
 
 } // namespace
@@ -102,9 +136,10 @@ int run_headless(const RunOptions& options)
 {
     // A loaded state brings its own clock; the run lasts --seconds from there.
     const uint64_t clock = scheduler_clock.cycles_per_second;
-    const uint64_t limit = cycle_count() + uint64_t(double(clock) * options.emulated_seconds);
+    const uint64_t span = cycles_in(options.emulated_seconds, clock);
+    const uint64_t limit = UINT64_MAX - cycle_count() < span ? UINT64_MAX : cycle_count() + span;
     const uint64_t cycles_per_field = field_period_cycles();
-    StateSave save{options.save_state_path, uint64_t(double(clock) * options.save_state_seconds)};
+    StateSave save{options.save_state_path, cycles_in(options.save_state_seconds, clock)};
     ShotState shots{options.shot_folder, options.shot_interval, -1};
     // Continuing a run, the next shot is the one the saving run took next.
     if (shots.interval > 0 && rendered_fields > 0)
@@ -113,6 +148,8 @@ int run_headless(const RunOptions& options)
         save_state_when_due(save);
         if (cycle_count() >= limit)
             return end_run(run_end_report(cycle_count()), save);
+        if (int signal = stop_signal())
+            return end_run_on_signal(signal, save);
         input_script_step(double(cycle_count()) / double(clock));
         replay_step(cycle_count());
         recording_step(cycle_count());

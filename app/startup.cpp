@@ -6,6 +6,7 @@
 
 #include "app/options.h"
 #include "app/run_driver.h"
+#include "app/run_end.h"
 #include "app/settings.h"
 #include "app/version.h"
 #include "app/wav_writer.h"
@@ -151,6 +152,57 @@ bool start_input_files(RunOptions& options)
     return true;
 }
 
+// Creates the WAV file. Only a headless run fills it: the window's file is
+// finished at once, a header of no sound.
+bool open_wav(const RunOptions& options)
+{
+    if (!options.wav_path)
+        return true;
+    if (!wav_open(options.wav_path)) {
+        std::fprintf(stderr, "cannot write %s\n", options.wav_path);
+        return false;
+    }
+    if (!options.headless)
+        wav_finish();
+    return true;
+}
+
+// Everything after the command line: the disc, the machine, its files, the
+// boot and the run. Returns the exit code; the caller finishes the files.
+int start_and_run(RunOptions& options, const HostFrontEnd& host)
+{
+    state_set_program_version(program_version());
+    apply_cosmetic_settings(options);
+    if (!options.headless && !options.speed_given)
+        options.planet_pace = std::atoi(settings_get("planet_pace", "100"));
+
+    if (!options.headless) {
+        int exit_code = host.open_window(options);
+        if (exit_code >= 0)
+            return exit_code;
+    } else if (!disc_open(options.disc_path)) {
+        std::fprintf(stderr, "cannot read CD-i disc image %s\n", options.disc_path);
+        return 1;
+    }
+    log_line("disc: %d files\n", disc_file_count());
+    choose_nvram_folder(options);
+    init_machine(options);
+    tuning_read_environment();
+    if (!open_wav(options) || !start_input_files(options))
+        return 1;
+
+    if (options.load_state_path) {
+        char message[STATE_MESSAGE_MAX];
+        if (!state_load_file(options.load_state_path, message)) {
+            std::fprintf(stderr, "%s\n", message);
+            return 1;
+        }
+    } else if (!boot_process(options.boot_module)) {
+        return 1;
+    }
+    return options.headless ? run_headless(options) : host.run_window(options);
+}
+
 } // namespace
 
 const char* program_data_folder()
@@ -169,40 +221,10 @@ int vantrel_main(int argc, char** argv, const HostFrontEnd& host)
         return answer_help_or_version(options);
     find_data_folder(host); // after the answers above: asking for them creates no folder
     log_set_stream(options.trace_stream);
-    state_set_program_version(program_version());
-    apply_cosmetic_settings(options);
-    if (!options.headless && !options.speed_given)
-        options.planet_pace = std::atoi(settings_get("planet_pace", "100"));
-
-    if (!options.headless) {
-        int exit_code = host.open_window(options);
-        if (exit_code >= 0)
-            return exit_code;
-    } else if (!disc_open(options.disc_path)) {
-        std::fprintf(stderr, "cannot read CD-i disc image %s\n", options.disc_path);
-        return 1;
-    }
-    log_line("disc: %d files\n", disc_file_count());
-    choose_nvram_folder(options);
-    init_machine(options);
-    tuning_read_environment();
-    if (options.wav_path && !wav_open(options.wav_path)) {
-        std::fprintf(stderr, "cannot write %s\n", options.wav_path);
-        return 1;
-    }
-    if (!start_input_files(options))
-        return 1;
-
-    if (options.load_state_path) {
-        char message[STATE_MESSAGE_MAX];
-        if (!state_load_file(options.load_state_path, message)) {
-            std::fprintf(stderr, "%s\n", message);
-            log_flush();
-            return 1;
-        }
-    } else if (!boot_process(options.boot_module)) {
-        log_flush();
-        return 1;
-    }
-    return options.headless ? run_headless(options) : host.run_window(options);
+    finish_run_files_on_fatal_stop();
+    if (options.headless)
+        catch_stop_signals();
+    int exit_code = start_and_run(options, host);
+    finish_run_files();
+    return exit_code;
 }

@@ -118,10 +118,6 @@ void read_records(FILE* file, const char* path)
             note_stop(path, line_number, "is damaged");
             return;
         }
-        if (!replay_state.entries.empty() && entry.cycle < replay_state.entries.back().cycle) {
-            note_stop(path, line_number, "goes back in time");
-            return;
-        }
         if (replay_state.entries.size() == REPLAY_ENTRIES_MAX) {
             note_stop(path, line_number, "is past the most entries a replay holds");
             return;

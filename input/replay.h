@@ -26,8 +26,9 @@ extern ReplayState replay_state;
 // Loads the recording at `path`: the pace in its header, or -1 when the file
 // cannot be opened or its first line is not "VTREC 1 speed N". Loading stops
 // at the first damaged line (too few or malformed fields, a number out of
-// range, a real that is not finite, a cycle count below the one before) and
-// keeps the entries before it, with a one-line note on stderr. The
+// range, a real that is not finite) and keeps the entries before it, with a
+// one-line note on stderr. Cycle counts need not rise: an entry at or below
+// the count already reached is applied by the next replay step. The
 // environment's VT_REPLAY_SHIFT (signed cycles) then moves every entry at or
 // after VT_REPLAY_SHIFT_FROM (cycles, default 0), clamped to the cycle range.
 int replay_load(const char* path);
@@ -37,7 +38,8 @@ bool replay_parse_line(const char* line, ReplayEntry& entry);
 
 // The cycle count of the next entry not yet applied, or UINT64_MAX.
 uint64_t replay_next_event();
-// Applies every entry whose cycle count is at most `cycle`, in order.
+// Applies the entries in file order for as long as the next one's cycle count
+// is at most `cycle`; where several are due, the last one applied wins.
 void replay_step(uint64_t cycle);
 // Forgets the recording (tests).
 void replay_clear();

@@ -1,7 +1,9 @@
 #include "input/script.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "input/pointer.h"
 #include "machine/log.h"
@@ -11,7 +13,6 @@ InputScript input_script;
 namespace {
 
 constexpr double PRESS_SECONDS = 0.2; // how long a scripted press is held, emulated seconds
-constexpr int BUTTON_BITS_MAX = 7;    // buttons 1, 2 and 3
 
 // The numbers of an action are the text after the argument's last ':'.
 const char* action_numbers(const char* text)
@@ -19,20 +20,32 @@ const char* action_numbers(const char* text)
     return std::strrchr(text, ':') + 1;
 }
 
+// Positions are turned into integers when the game reads them: a NaN or an
+// infinity there has no meaning.
+bool all_finite(std::initializer_list<double> values)
+{
+    for (double value : values)
+        if (!std::isfinite(value))
+            return false;
+    return true;
+}
+
 bool parse_action(const char* text, const char* action, InputScriptEntry& entry)
 {
     switch (action[0]) {
     case 'b':
-        // The digit names the bits: b1 button 1, b2 button 2, b3 both.
+        // The digit is the button bits: b1 button 1, b2 button 2, b3 both.
         entry.kind = SCRIPT_BUTTON;
         entry.button_value = action[1] - '0';
-        return entry.button_value >= 0 && entry.button_value <= BUTTON_BITS_MAX;
+        return action[1] >= '0' && action[1] <= '9';
     case 'm':
         entry.kind = SCRIPT_MOVE;
-        return std::sscanf(action_numbers(text), "%lf,%lf", &entry.a, &entry.b) == 2;
+        return std::sscanf(action_numbers(text), "%lf,%lf", &entry.a, &entry.b) == 2 &&
+               all_finite({entry.a, entry.b});
     case 's':
         entry.kind = SCRIPT_STICK;
-        return std::sscanf(action_numbers(text), "%lf,%lf,%lf", &entry.a, &entry.b, &entry.duration) == 3;
+        return std::sscanf(action_numbers(text), "%lf,%lf,%lf", &entry.a, &entry.b, &entry.duration) == 3 &&
+               all_finite({entry.a, entry.b, entry.duration});
     default:
         return false;
     }
@@ -82,7 +95,7 @@ bool input_script_add(const char* text)
         return false;
     InputScriptEntry entry;
     char action[8] = "";
-    if (std::sscanf(text, "%lf:%7[^:]", &entry.time, action) < 2)
+    if (std::sscanf(text, "%lf:%7[^:]", &entry.time, action) < 2 || !std::isfinite(entry.time))
         return false;
     if (!parse_action(text, action, entry))
         return false;

@@ -23,9 +23,10 @@ struct InputScript {
 };
 extern InputScript input_script;
 
-// Adds one "T:ACTION" entry: T:b1 / T:b2 / T:b3 (press), T:m:DX,DY (move),
-// T:s:SX,SY,DUR (hold the stick). False when the text does not parse or the
-// script is full.
+// Adds one "T:ACTION" entry: T:bN (press the button bits of the digit N:
+// b1, b2, b3 for both), T:m:DX,DY (move), T:s:SX,SY,DUR (hold the stick).
+// False when the text does not parse, a number is not finite or the script
+// is full.
 bool input_script_add(const char* text);
 
 // Applies the entries that are due at `seconds` of emulated time. A press is

@@ -15,6 +15,8 @@ constexpr int LINE_CAPACITY = 1024;
 // At most this many characters of a line are kept, its newline among them.
 constexpr int LINE_KEEP = 1022;
 
+void (*fatal_hook)() = nullptr;
+
 char current_line[LINE_CAPACITY];
 int current_length = 0;
 char previous_line[LINE_CAPACITY];
@@ -93,8 +95,18 @@ void log_flush()
     std::fflush(detail::log_trace_stream);
 }
 
+void log_set_fatal_hook(void (*hook)())
+{
+    fatal_hook = hook;
+}
+
 void fatal_stop(const char* format, ...)
 {
+    // Once only: a fatal stop inside the hook must not call it again.
+    if (void (*hook)() = fatal_hook) {
+        fatal_hook = nullptr;
+        hook();
+    }
     log_flush();
     va_list args;
     va_start(args, format);

@@ -16,6 +16,9 @@ void log_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void log_flush();
 // Flushes the trace, writes the message and a newline to stderr, exits with 1.
 [[noreturn]] void fatal_stop(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Called once by the fatal stop before it ends the program, so that the
+// program can finish the files it writes; null for none.
+void log_set_fatal_hook(void (*hook)());
 
 // The line being collapsed: the partial line, the last completed line (null
 // when none) and how often it has repeated since it was written. A run

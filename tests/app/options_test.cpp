@@ -51,6 +51,76 @@ TEST(CommandLine, UsageErrors)
     }
 }
 
+// Every number an option takes is a whole number or a real as the option
+// says, finite and within its range; anything else would run forever, divide
+// by zero or overflow the cycle arithmetic. The ends of each range are kept.
+TEST(CommandLine, NumbersOutsideTheirDomainAreUsageErrors)
+{
+    struct Case {
+        std::vector<std::string> words;
+        bool ok;
+    };
+    const Case cases[] = {
+        {{"--seconds", "0"}, true}, // boot (or load), save, stop
+        {{"--seconds", "86400"}, true},
+        {{"--seconds", "86400.5"}, false},
+        {{"--seconds", "-1"}, false},
+        {{"--seconds", "nan"}, false},
+        {{"--seconds", "inf"}, false},
+        {{"--seconds", "1e999"}, false},
+        {{"--seconds", "10s"}, false},
+        {{"--seconds", ""}, false},
+        {{"--cpu-mhz", "1000"}, true},
+        {{"--cpu-mhz", "1000.1"}, false},
+        {{"--cpu-mhz", "1e30"}, false},
+        {{"--cpu-mhz", "nan"}, false},
+        {{"--cpu-mhz", "-inf"}, false},
+        {{"--cpu-mhz", "0.00005"}, true},                      // 50 Hz: one cycle per field
+        {{"--cpu-mhz", "0.00004"}, false},                     // less than one cycle per field
+        {{"--field-hz", "60", "--cpu-mhz", "0.00005"}, false}, // whichever comes first
+        {{"--field-hz", "2147483647"}, false},
+        {{"--field-hz", "99999999999"}, false},
+        {{"--speed", "25"}, true},
+        {{"--speed", "100"}, true},
+        {{"--speed", "24"}, false},
+        {{"--speed", "101"}, false},
+        {{"--speed", "70%"}, false},
+        {{"--shots", "d:1"}, true},
+        {{"--shots", "d:0"}, false},
+        {{"--shots", "d:-25"}, false},
+        {{"--shots", "d:"}, false},
+        {{"--shots", "d:99999999999"}, false},
+        {{"--debug-field", "0"}, true},
+        {{"--debug-field", "-1"}, false},
+        {{"--debug-field", "x"}, false},
+        {{"--save-state", "0:f"}, true},
+        {{"--save-state", "inf:f"}, false},
+        {{"--save-state", "nan:f"}, false},
+        {{"--save-state", "-1:f"}, false},
+        {{"--save-state", "86401:f"}, false},
+        {{"--save-state", "1:"}, false},
+        {{"--res-byte", "0xffffff=255"}, true},
+        {{"--res-byte", "26=-128"}, true},
+        {{"--res-byte", "0x1000000=1"}, false},
+        {{"--res-byte", "-1=0"}, false},
+        {{"--res-byte", "26=256"}, false},
+        {{"--res-byte", "26=-129"}, false},
+        {{"--res-byte", "26=7x"}, false},
+        {{"--res-byte", "99999999999999999999=1"}, false},
+        {{"--watch", "ffffffff:0"}, true},
+        {{"--watch", "100000000:0"}, false},
+        {{"--watch", "1:2x"}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words = c.words;
+        words.push_back("d.bin");
+        std::string joined;
+        for (const auto& w : words)
+            joined += w + " ";
+        EXPECT_EQ(parse(words).ok, c.ok) << joined;
+    }
+}
+
 TEST(CommandLine, ValuedOptionsTakeTheNextArgumentAsItIs)
 {
     Parsed p = parse({"--boot", "--headless", "a.bin"});

@@ -25,9 +25,18 @@ std::string readme_usage()
 
 TEST_F(Headless, UsageErrorsPrintTheUsageTextAndExitWithTwo)
 {
-    const char* const cases[] = {
-        "--headless",        "--seconds", "--shots nocolon x.bin", "--res-byte 26:7 x.bin",
-        "--cpu-mhz 0 x.bin", "--nonsense"};
+    const char* const cases[] = {"--headless",
+                                 "--seconds",
+                                 "--shots nocolon x.bin",
+                                 "--res-byte 26:7 x.bin",
+                                 "--cpu-mhz 0 x.bin",
+                                 "--nonsense",
+                                 "--headless x.bin --seconds -1",
+                                 "--headless x.bin --seconds nan",
+                                 "--headless x.bin --seconds inf",
+                                 "--headless x.bin --cpu-mhz 1e30",
+                                 "--headless x.bin --input 1:b",
+                                 "--headless x.bin --input nan:b1"};
     for (const char* arguments : cases) {
         ProgramRun result = run(build("vantrel") + " " + arguments);
         EXPECT_EQ(result.exit_code, 2) << arguments;

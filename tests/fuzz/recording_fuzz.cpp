@@ -1,10 +1,10 @@
 // libFuzzer target: session recordings as --replay loads them. The first byte
 // chooses whether VT_REPLAY_SHIFT and VT_REPLAY_SHIFT_FROM are set (from the
 // next 16 bytes); the rest is the recording file. Whatever it holds, loading
-// must give entries whose reals are finite and whose cycle counts never go
-// back (without a shift), and entries that, written again in the recording
-// format, load back bit for bit with the same pace. Every loaded entry is
-// then replayed onto the pointer.
+// must give entries whose reals are finite, and entries that, written again
+// in the recording format, load back bit for bit with the same pace. Every
+// loaded entry is then replayed onto the pointer, cycle counts that go back
+// included.
 #include <unistd.h>
 
 #include <cmath>
@@ -64,17 +64,12 @@ bool same_entry(const ReplayEntry& a, const ReplayEntry& b)
            same_bits(a.lead_x, b.lead_x) && same_bits(a.lead_y, b.lead_y) && a.buttons == b.buttons;
 }
 
-void check_entries(bool shifted)
+void check_entries()
 {
-    const std::vector<ReplayEntry>& entries = replay_state.entries;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const ReplayEntry& e = entries[i];
+    for (const ReplayEntry& e : replay_state.entries)
         if (!std::isfinite(e.x) || !std::isfinite(e.y) || !std::isfinite(e.stick_x) ||
             !std::isfinite(e.stick_y) || !std::isfinite(e.lead_x) || !std::isfinite(e.lead_y))
             finding("a loaded real is not finite");
-        if (!shifted && i > 0 && e.cycle < entries[i - 1].cycle)
-            finding("loaded cycle counts go back");
-    }
 }
 
 // The entries written as a recording and loaded again.
@@ -129,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     write_file(path, data + skip, size - skip);
     int pace = replay_load(path.c_str());
     std::remove(path.c_str());
-    check_entries(shifted);
+    check_entries();
     if (pace >= 0 && !shifted)
         check_round_trip(pace);
     replay_all();

@@ -18,20 +18,31 @@ class Script : public ::testing::Test {
     void TearDown() override { input_script_clear(); }
 };
 
+// A button's digit is its bits, whichever digit it is; a number that is not
+// finite has no meaning anywhere in an entry.
 TEST_F(Script, EntriesThatParseAndEntriesThatDoNot)
 {
     struct Case {
         const char* text;
         bool accepted;
+        int button_value;
     } cases[] = {
-        {"2:b1", true},      {"2.5:b3", true},       {"0:b0", true},     {"1:m:100,-50", true},
-        {"5:s:1,0,2", true}, {"5:s:-0.5,1,0", true}, {"2", false},       {"b1", false},
-        {"2:", false},       {"2:x1", false},        {"1:m:100", false}, {"1:m:", false},
-        {"5:s:1,0", false},  {"2:b", false},         {"2:bx", false},    {"2:b8", false},
+        {"2:b1", true, 1},         {"2.5:b3", true, 3},       {"0:b0", true, 0},
+        {"2:b8", true, 8},         {"2:b9", true, 9},         {"2:b12", true, 1},
+        {"1:m:100,-50", true, 0},  {"5:s:1,0,2", true, 0},    {"5:s:-0.5,1,0", true, 0},
+        {"2", false, 0},           {"b1", false, 0},          {"2:", false, 0},
+        {"2:x1", false, 0},        {"1:m:100", false, 0},     {"1:m:", false, 0},
+        {"5:s:1,0", false, 0},     {"2:b", false, 0},         {"2:bx", false, 0},
+        {"2:b/", false, 0},        {"2:b:", false, 0},        {"nan:b1", false, 0},
+        {"inf:b1", false, 0},      {"1:m:nan,0", false, 0},   {"1:m:0,-inf", false, 0},
+        {"1:s:1,0,inf", false, 0}, {"1:s:nan,0,1", false, 0},
     };
     for (const Case& c : cases) {
         input_script_clear();
         EXPECT_EQ(input_script_add(c.text), c.accepted) << c.text;
+        if (c.accepted && input_script.entries[0].kind == SCRIPT_BUTTON) {
+            EXPECT_EQ(input_script.entries[0].button_value, c.button_value) << c.text;
+        }
     }
 }
 

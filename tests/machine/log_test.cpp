@@ -67,4 +67,16 @@ TEST_F(TraceLog, LongLinesKeep1021CharactersAndTheirNewline)
     EXPECT_EQ(written(), std::string(1021, 'x') + "\n" + std::string(1021, 'y') + "\n");
 }
 
+// The program finishes its files in the fatal stop's hook, before the message;
+// a fatal stop in the hook itself ends the program without calling it again.
+TEST(FatalStop, CallsItsHookOnceBeforeItsMessage)
+{
+    log_set_fatal_hook([] {
+        std::fputs("finishing\n", stderr);
+        fatal_stop("inside the hook");
+    });
+    EXPECT_EXIT(fatal_stop("stopped"), ::testing::ExitedWithCode(1), "^finishing\ninside the hook\n$");
+    log_set_fatal_hook(nullptr);
+}
+
 } // namespace

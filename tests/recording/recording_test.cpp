@@ -146,7 +146,7 @@ TEST_F(Recording, DamagedRecordingsKeepTheEntriesBeforeTheDamage)
         {"a real too large for a double", header + GOOD + "300 0 0 1e999 0 0 0 0\n", 80, 1,
          "line 3 is damaged"},
         {"glued fields", header + "300 0x1p+80x1p+7 0 0 0 0 0\n", 80, 0, "line 2 is damaged"},
-        {"time going backwards", header + LATER + GOOD + LATER, 80, 1, "line 3 goes back in time"},
+        {"time going backwards", header + LATER + GOOD + LATER, 80, 3, ""},
         {"a line longer than a record", header + GOOD + std::string(400, '7') + "\n" + LATER, 80, 1,
          "line 3 is damaged"},
     };
@@ -241,6 +241,40 @@ TEST_F(Recording, AReplayStepAppliesEveryEntryDueTheLastOneWinning)
     EXPECT_EQ(pointer_state.x, 576.0); // set exactly: the position is not limited
     EXPECT_EQ(pointer_state.buttons, 0);
     EXPECT_EQ(replay_next_event(), UINT64_MAX);
+}
+
+// Cycle counts that go back are not damage: an entry at or below the count
+// already reached is applied at the next step, and of the entries due in one
+// step the last one wins; the next entry above the count holds back those
+// after it.
+TEST_F(Recording, EntriesBehindTheCycleCountAreAppliedAtTheNextStep)
+{
+    std::string file =
+        write("back.vtrec", std::string(HEADER) + "100 0x1p+0 0x0p+0 0x0p+0 0x0p+0 0x0p+0 0x0p+0 0\n"
+                                                  "300 0x1p+1 0x0p+0 0x0p+0 0x0p+0 0x0p+0 0x0p+0 0\n"
+                                                  "200 0x1p+2 0x0p+0 0x0p+0 0x0p+0 0x0p+0 0x0p+0 1\n"
+                                                  "400 0x1p+3 0x0p+0 0x0p+0 0x0p+0 0x0p+0 0x0p+0 1\n"
+                                                  "50 0x1p+4 0x0p+0 0x0p+0 0x0p+0 0x0p+0 0x0p+0 2\n");
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(replay_load(file.c_str()), 80);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(replay_state.entries.size(), 5u);
+    struct Step {
+        uint64_t cycle;
+        double x;
+        int buttons;
+        uint64_t next_event;
+    } steps[] = {
+        {250, 1, 0, 300},        // 300 holds back the 200 after it
+        {300, 4, 1, 400},        // 300, then 200: the last one wins
+        {400, 16, 2, UINT64_MAX} // 400, then 50
+    };
+    for (const Step& s : steps) {
+        replay_step(s.cycle);
+        EXPECT_EQ(pointer_state.x, s.x) << s.cycle;
+        EXPECT_EQ(pointer_state.buttons, s.buttons) << s.cycle;
+        EXPECT_EQ(replay_next_event(), s.next_event) << s.cycle;
+    }
 }
 
 } // namespace

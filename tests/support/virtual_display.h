@@ -136,6 +136,9 @@ class BackgroundProgram {
         return exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // Sends the program `signal_number` (SIGTERM, SIGINT...).
+    void signal(int signal_number) { kill(pid_, signal_number); }
+
     bool running()
     {
         pollfd check = {pidfd_, POLLIN, 0};

@@ -50,10 +50,14 @@ TEST(Pacing, NextFieldIsDueWhenTheTargetReachesItsBoundary)
     struct Case {
         PacingEpoch epoch;
         uint64_t cycle_count, boundary;
-    } cases[] = {{{1000 * MS, 600000}, 600000, 900000},         // at a boundary: the one after it
-                 {{1000 * MS, 600000}, 750000, 900000},         // inside a field
-                 {{0, 1}, 1, 300000},                           // an epoch off the cycle grid
-                 {{5 * MS, uint64_t(0) - 123457}, 10, 300000}}; // an epoch moved below cycle 0
+    } cases[] = {{{1000 * MS, 600000}, 600000, 900000},        // at a boundary: the one after it
+                 {{1000 * MS, 600000}, 750000, 900000},        // inside a field
+                 {{0, 1}, 1, 300000},                          // an epoch off the cycle grid
+                 {{5 * MS, uint64_t(0) - 123457}, 10, 300000}, // an epoch moved below cycle 0
+                 // An hour after the epoch: cycles times nanoseconds would
+                 // pass 64 bits.
+                 {{7 * MS, 1}, 54000000000, 54000300000},
+                 {{7 * MS, 1}, 54000150001, 54000300000}};
     for (const Case& c : cases) {
         PacingEpoch epoch = c.epoch;
         uint64_t due = pacing_next_field_ns(epoch, c.cycle_count, CLOCK, FIELD);
