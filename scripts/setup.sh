@@ -19,6 +19,35 @@ PACKAGES=(
   file librsvg2-bin lintian desktop-file-utils
 )
 
+# --- Dear ImGui and the window's font ---------------------------------------
+# The window's menu and messages are drawn with Dear ImGui 1.92 and its SDL3
+# backends, which no Debian 12 package carries. Its sources come from Debian's
+# newer-suite source package and are installed as sources into the prefix:
+# the build compiles them with the player's own compiler and flags (the
+# sanitizer build and cross builds included), as ImGui expects to be used.
+# The font, DejaVu Sans from fonts-dejavu-core, is embedded into the player
+# at build time, so nothing needs it at run time.
+PACKAGES+=(fonts-dejavu-core)
+IMGUI_VERSION=1.92.2b+ds-1
+IMGUI_DIR=$PREFIX/src/imgui
+have_imgui() { [ "$(cat "$IMGUI_DIR/VERSION" 2>/dev/null)" = "$IMGUI_VERSION" ]; }
+install_imgui() {
+  echo "setup: installing the Dear ImGui $IMGUI_VERSION sources into $IMGUI_DIR" >&2
+  (cd "$work" && apt-get source -qq "imgui=$IMGUI_VERSION" >&2)
+  local src
+  src=$(find "$work" -maxdepth 1 -type d -name 'imgui-*' | head -n 1)
+  $SUDO rm -rf "$IMGUI_DIR"
+  $SUDO install -d "$IMGUI_DIR/backends"
+  $SUDO install -m 0644 "$src"/imgui*.cpp "$src"/imgui*.h "$src"/imconfig.h "$src"/imstb_*.h \
+    "$src/LICENSE.txt" "$IMGUI_DIR/"
+  for backend in sdl3 sdlrenderer3; do
+    $SUDO install -m 0644 "$src/backends/imgui_impl_$backend.h" "$src/backends/imgui_impl_$backend.cpp" \
+      "$IMGUI_DIR/backends/"
+  done
+  echo "$IMGUI_VERSION" | $SUDO tee "$IMGUI_DIR/VERSION" >/dev/null
+}
+# ------------------------------------------------------------------------------
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -41,7 +70,7 @@ fi
 have_sdl3() { [ -f "$PREFIX/lib/cmake/SDL3/SDL3Config.cmake" ] || pkg-config --atleast-version=3.2 sdl3 2>/dev/null; }
 have_chdr() { PKG_CONFIG_PATH="$PREFIX/lib/pkgconfig:$PREFIX/share/pkgconfig" pkg-config --atleast-version=0.3 libchdr 2>/dev/null; }
 
-if have_sdl3 && have_chdr; then
+if have_sdl3 && have_chdr && have_imgui; then
   exit 0
 fi
 
@@ -105,3 +134,5 @@ if ! have_chdr; then
   cmake --build "$work/chdr-build" >&2
   $SUDO cmake --install "$work/chdr-build" >&2
 fi
+
+have_imgui || install_imgui
