@@ -5,7 +5,9 @@
 
 namespace {
 
-constexpr int MAX_ENTRIES = 16;
+// Room for the window's own choices and a binding of every action's keys
+// and buttons besides them.
+constexpr int MAX_ENTRIES = SETTINGS_ENTRIES_MAX;
 constexpr int KEY_MAX = 31;
 constexpr int VALUE_MAX = 1023;
 constexpr int PATH_MAX_CHARS = 1023;
@@ -22,6 +24,8 @@ char settings_path[PATH_MAX_CHARS + 1] = "";
 SettingsEntry entries[MAX_ENTRIES];
 int entry_count = 0;
 bool loaded = false;
+bool holding_changes = false; // between settings_begin_changes and settings_end_changes
+bool changes_held = false;
 
 void copy_cut(char* destination, size_t capacity, const char* source, size_t length)
 {
@@ -110,6 +114,9 @@ void settings_set(const char* key, const char* value)
         return;
     load();
     SettingsEntry* entry = find_entry(key);
+    // The file changes once per change: the same value again writes nothing.
+    if (entry && std::strncmp(entry->value, value, VALUE_MAX) == 0)
+        return;
     if (!entry) {
         if (entry_count >= MAX_ENTRIES)
             return;
@@ -117,12 +124,29 @@ void settings_set(const char* key, const char* value)
         copy_cut(entry->key, sizeof entry->key, key, std::strlen(key));
     }
     copy_cut(entry->value, sizeof entry->value, value, std::strlen(value));
-    write_file();
+    if (holding_changes)
+        changes_held = true;
+    else
+        write_file();
+}
+
+void settings_begin_changes()
+{
+    holding_changes = true;
+}
+
+void settings_end_changes()
+{
+    holding_changes = false;
+    if (changes_held)
+        write_file();
+    changes_held = false;
 }
 
 void settings_reset()
 {
     entry_count = 0;
     loaded = false;
+    holding_changes = changes_held = false;
     settings_path[0] = '\0';
 }

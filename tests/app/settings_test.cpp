@@ -60,21 +60,52 @@ TEST_F(SettingsTest, DuplicatesFirstWinsAndBothStay)
     EXPECT_EQ(read(), "scale=sharp\nscale=nearest\n");
 }
 
-TEST_F(SettingsTest, KeepsSixteenEntriesAndDropsASeventeenth)
+TEST_F(SettingsTest, KeepsTheMostEntriesAndDropsOneMore)
 {
+    const int most = SETTINGS_ENTRIES_MAX;
     std::string text;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < most + 4; ++i)
         text += "k" + std::to_string(i) + "=v\n";
     write(text);
-    EXPECT_EQ(settings_get("k16", nullptr), nullptr);
+    EXPECT_STREQ(settings_get(("k" + std::to_string(most - 1)).c_str(), nullptr), "v");
+    EXPECT_EQ(settings_get(("k" + std::to_string(most)).c_str(), nullptr), nullptr);
     std::string before = read();
-    settings_set("new_key", "1"); // a 17th key: nothing changes, nothing is written
+    settings_set("new_key", "1"); // one key too many: nothing changes, nothing is written
     EXPECT_EQ(read(), before);
-    settings_set("k0", "w"); // rewrites the file with the 16 kept entries
+    settings_set("k0", "w"); // rewrites the file with the entries kept
     std::string expected = "k0=w\n";
-    for (int i = 1; i < 16; ++i)
+    for (int i = 1; i < most; ++i)
         expected += "k" + std::to_string(i) + "=v\n";
     EXPECT_EQ(read(), expected);
+}
+
+// Held keys and repeated choices set the value they already have: the file
+// is written once per change, so its time stamp moves only then.
+TEST_F(SettingsTest, TheSameValueAgainWritesNothing)
+{
+    write("junk line\nscale=linear\n");
+    settings_set("scale", "linear");
+    EXPECT_EQ(read(), "junk line\nscale=linear\n");
+    settings_set("scale", "sharp");
+    EXPECT_EQ(read(), "scale=sharp\n");
+}
+
+// A window's size and place, or the list of recent discs, are one change:
+// the file is written once, at the end, and only if something changed.
+TEST_F(SettingsTest, ChangesHeldTogetherAreWrittenOnce)
+{
+    write("junk line\n");
+    settings_begin_changes();
+    settings_set("recent_disc_1", "/b.cue");
+    settings_set("recent_disc_2", "/a.cue");
+    EXPECT_EQ(read(), "junk line\n");
+    settings_end_changes();
+    EXPECT_EQ(read(), "recent_disc_1=/b.cue\nrecent_disc_2=/a.cue\n");
+    write("untouched\n");
+    settings_begin_changes();
+    settings_set("recent_disc_1", "/b.cue");
+    settings_end_changes();
+    EXPECT_EQ(read(), "untouched\n");
 }
 
 TEST_F(SettingsTest, SetAppendsAndDropsUnparsedLines)
