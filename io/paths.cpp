@@ -333,8 +333,7 @@ void take_disc_bytes(path_entry& entry)
 void reopen_host_file(path_entry& entry)
 {
     if (!nvr_reopen(entry))
-        std::fprintf(stderr, "NVRAM file %s is not there any more: the game's open path to it fails\n",
-                     entry.name);
+        report_problem("NVRAM file %s is not there any more: the game's open path to it fails", entry.name);
 }
 
 } // namespace

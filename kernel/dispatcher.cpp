@@ -336,7 +336,7 @@ void serve_call(uint32_t code)
     }
 }
 
-[[noreturn]] void stop_unsupported_trap(int trap_number, uint32_t trap_address, uint32_t code)
+void stop_unsupported_trap(int trap_number, uint32_t trap_address, uint32_t code)
 {
     log_line("[%d] %06x TRAP #%d code %04x: unsupported\n", int(current_process->pid), trap_address,
              trap_number, code);
@@ -388,8 +388,11 @@ bool dispatch_trap(int trap_number)
     uint32_t code = mem_read_word(pc);
     m68k_set_reg(M68K_REG_PC, (pc + 2) & MEM_ADDRESS_MASK);
     uint32_t trap_address = (pc - 2) & MEM_ADDRESS_MASK;
-    if (trap_number != 0)
+    if (trap_number != 0) {
         stop_unsupported_trap(trap_number, trap_address, code);
+        m68k_end_timeslice(); // where the fatal stop returns, the machine stops here
+        return true;
+    }
 
     if (log_enabled()) {
         char name_buffer[16];
@@ -399,6 +402,10 @@ bool dispatch_trap(int trap_number)
                  trap_address - log_current_module_base(), call_name(code, name_buffer));
     }
     serve_call(code);
+    if (fatal_stopped()) {
+        m68k_end_timeslice(); // a fatal stop that returned: the machine stops here
+        return true;
+    }
     let_signal_through();
     return true;
 }

@@ -215,6 +215,10 @@ void call_data_module()
     }
     write_data_module_header(module, uint32_t(size), data_offset, name);
     int index = module_add(module);
+    if (index < 0) {
+        call_fail(E_MEMORY_FULL);
+        return;
+    }
     module_directory[index].links = 1;
     return_module(module, after_name);
     log_line("        -> module %06x data %06x\n", module, module + data_offset);

@@ -78,6 +78,8 @@ int place_file_module(const uint8_t* module, uint32_t size, const char* name, in
         return 207;
     std::memcpy(mem_ram + address, module, size);
     *index = module_add(address);
+    if (*index < 0)
+        return 207;
     module_directory[*index].links = 1;
     return 0;
 }
@@ -165,8 +167,10 @@ int module_add(uint32_t address)
     int slot = 0;
     while (slot < MODULE_DIRECTORY_SIZE && module_directory[slot].address != 0)
         ++slot;
-    if (slot == MODULE_DIRECTORY_SIZE)
+    if (slot == MODULE_DIRECTORY_SIZE) {
         fatal_stop("module directory full");
+        return -1;
+    }
     module_entry& entry = module_directory[slot];
     entry.address = address;
     entry.links = 0;

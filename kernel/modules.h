@@ -38,7 +38,8 @@ bool module_names_equal(const char* a, const char* b);
 int module_find(const char* name);
 // First live slot whose module holds `address`, or -1.
 int module_containing(uint32_t address);
-// Enters a module already in memory (links 0); a full directory is a fatal stop.
+// Enters a module already in memory (links 0); a full directory is a fatal
+// stop (-1 where the fatal stop returns).
 int module_add(uint32_t address);
 // True while one of the 64 directory slots is free.
 bool module_directory_has_room();

@@ -366,7 +366,7 @@ bool boot_process(const char* module_name)
     int index = -1;
     int error = find_or_load_module(module_name, &index);
     if (error != 0) {
-        std::fprintf(stderr, "cannot load %s: error %02x\n", module_name, error);
+        report_problem("cannot load %s: error %02x", module_name, error);
         return false;
     }
     int slot = lowest_free_slot();
@@ -376,8 +376,10 @@ bool boot_process(const char* module_name)
     ProcessDescriptor& process = prepare_slot(slot, index, 0, PROCESS_DEFAULT_PRIORITY);
     give_terminal_paths(process);
     const uint8_t carriage_return = 0x0D;
-    if (!build_image(process, module_directory[index].address, 0, &carriage_return, 1, PATH_TERMINAL_COUNT))
+    if (!build_image(process, module_directory[index].address, 0, &carriage_return, 1, PATH_TERMINAL_COUNT)) {
         fatal_stop("out of memory forking %s", process.name);
+        return false;
+    }
     process.state = PROC_ACTIVE;
     return true;
 }

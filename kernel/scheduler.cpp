@@ -358,15 +358,21 @@ void advance_time()
 int run_until(uint64_t target_cycle)
 {
     SchedulerClock& clock = scheduler_clock;
+    if (fatal_stopped())
+        return RUN_FATAL_STOP;
     if (clock.cycle_count >= target_cycle)
         return target_reached();
     for (;;) {
         advance_time();
+        if (fatal_stopped())
+            return RUN_FATAL_STOP;
         ScanResult scan = scan_processes();
         if (!scan.any_live)
             return RUN_NO_PROCESS;
         if (scan.picked) {
             run_slice(*scan.picked);
+            if (fatal_stopped())
+                return RUN_FATAL_STOP;
             if (clock.cycle_count >= target_cycle)
                 return target_reached();
             continue;

@@ -9,6 +9,9 @@
 constexpr int RUN_TARGET_REACHED = 1;
 constexpr int RUN_NO_PROCESS = 0;
 constexpr int RUN_DEADLOCK = -2;
+// A fatal stop that returned (the window's): the machine stands where it
+// stopped until it is reset or a state is loaded.
+constexpr int RUN_FATAL_STOP = -3;
 
 constexpr int PC_HISTOGRAM_SIZE = 256;
 
@@ -44,7 +47,7 @@ void scheduler_set_clock(uint64_t cycles_per_second, unsigned fields_per_second)
 void scheduler_reset();
 
 // Runs until the cycle count reaches `target_cycle`: 1 reached, 0 no live
-// process, -2 deadlock.
+// process, -2 deadlock, -3 fatal stop.
 int run_until(uint64_t target_cycle);
 uint64_t cycle_count();
 uint64_t tick_count();

@@ -36,7 +36,7 @@ void describe_unserved_exception(char* cause, unsigned vector)
     std::snprintf(cause, CAUSE_CAPACITY, "unhandled %s (vector %u)", vector_name(vector), vector);
 }
 
-[[noreturn]] void illegal_instruction(uint16_t opcode)
+void illegal_instruction(uint16_t opcode)
 {
     char cause[CAUSE_CAPACITY];
     uint32_t stub_offset = (m68k_get_reg(M68K_REG_PPC) & MEM_ADDRESS_MASK) - CPU_STUB_BASE;
@@ -46,6 +46,9 @@ void describe_unserved_exception(char* cause, unsigned vector)
         describe_unserved_exception(cause, stub_offset / 2);
     exception_report(cause);
     fatal_stop("stopped");
+    // Where the fatal stop returns, the machine stops here: nothing more of
+    // this slice runs.
+    m68k_end_timeslice();
 }
 
 } // namespace
@@ -71,8 +74,11 @@ void exception_report(const char* cause)
     char instruction[INSTRUCTION_TEXT_CAPACITY];
     m68k_disassemble(instruction, sizeof instruction, pc);
 
-    std::fprintf(stderr, "\n*** %s in %s at %06x (module offset %05x): %s\n", cause, process_name, pc,
-                 module_offset, instruction);
+    char headline[256];
+    std::snprintf(headline, sizeof headline, "*** %s in %s at %06x (module offset %05x): %s", cause,
+                  process_name, pc, module_offset, instruction);
+    std::fprintf(stderr, "\n%s\n", headline);
+    pass_problem(headline);
     for (int i = 0; i < 8; ++i)
         std::fprintf(stderr, "  D%d=%08x  A%d=%08x\n", i, m68k_get_reg(M68kRegister(M68K_REG_D0 + i)), i,
                      m68k_get_reg(M68kRegister(M68K_REG_A0 + i)));

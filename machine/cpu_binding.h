@@ -16,6 +16,7 @@ constexpr uint16_t CPU_ILLEGAL_OPCODE = 0x4AFC;
 // initialises and resets the core and installs the two hooks.
 void cpu_binding_init();
 
-// Writes the report of a fatal condition at the previous PC to stderr, and a
-// short line to the trace file when the trace is a file. Does not stop.
+// Writes the report of a fatal condition at the previous PC to stderr (its
+// headline also to the problem hook), and a short line to the trace file
+// when the trace is a file. Does not stop.
 void exception_report(const char* cause);

@@ -16,6 +16,17 @@ constexpr int LINE_CAPACITY = 1024;
 constexpr int LINE_KEEP = 1022;
 
 void (*fatal_hook)() = nullptr;
+void (*problem_hook)(const char* line) = nullptr;
+
+constexpr int FATAL_MESSAGE_CAPACITY = 512;
+// Host-side run control, not emulated state: whether a fatal stop returns,
+// and the one that stopped the machine.
+struct FatalStop {
+    bool returns = false;
+    bool stopped = false;
+    char message[FATAL_MESSAGE_CAPACITY] = "";
+};
+FatalStop fatal;
 
 char current_line[LINE_CAPACITY];
 int current_length = 0;
@@ -106,15 +117,62 @@ void fatal_stop(const char* format, ...)
     if (void (*hook)() = fatal_hook) {
         fatal_hook = nullptr;
         hook();
+        if (fatal.returns)
+            fatal_hook = hook; // the machine may run again after a reset
     }
     log_flush();
     va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    std::vsnprintf(fatal.message, sizeof fatal.message, format, args);
     va_end(args);
-    std::fputc('\n', stderr);
+    std::fprintf(stderr, "%s\n", fatal.message);
     std::fflush(stderr);
-    std::exit(1);
+    if (!fatal.returns)
+        std::exit(1);
+    fatal.stopped = true;
+}
+
+void log_set_fatal_stop_returns(bool returns)
+{
+    fatal.returns = returns;
+}
+
+bool fatal_stopped()
+{
+    return fatal.stopped;
+}
+
+const char* fatal_stop_message()
+{
+    return fatal.message;
+}
+
+void fatal_stop_clear()
+{
+    fatal.stopped = false;
+    fatal.message[0] = '\0';
+}
+
+void report_problem(const char* format, ...)
+{
+    char line[LINE_CAPACITY];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    std::fprintf(stderr, "%s\n", line);
+    pass_problem(line);
+}
+
+void pass_problem(const char* line)
+{
+    if (problem_hook)
+        problem_hook(line);
+}
+
+void log_set_problem_hook(void (*hook)(const char* line))
+{
+    problem_hook = hook;
 }
 
 LogPending log_pending()

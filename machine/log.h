@@ -15,10 +15,30 @@ void log_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Completes a partial line, writes a pending repeat line and flushes.
 void log_flush();
 // Flushes the trace, writes the message and a newline to stderr, exits with 1.
-[[noreturn]] void fatal_stop(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Called once by the fatal stop before it ends the program, so that the
-// program can finish the files it writes; null for none.
+// When fatal stops return (below), it keeps the message and returns instead:
+// its caller then leaves the machine as it stands, without harm.
+void fatal_stop(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Called by the fatal stop before it ends the program (or returns), so that
+// the program can finish the files it writes; null for none.
 void log_set_fatal_hook(void (*hook)());
+
+// In the window a fatal stop must not end the program: the player reads what
+// happened and resets the machine or loads a state. While `returns` is set,
+// a fatal stop marks the machine stopped, keeps its message and returns; the
+// field run then ends at once (RUN_FATAL_STOP) and runs nothing more until
+// fatal_stop_clear(). Headless runs keep the stop that ends the program.
+void log_set_fatal_stop_returns(bool returns);
+bool fatal_stopped();
+const char* fatal_stop_message(); // "" before any fatal stop
+void fatal_stop_clear();
+
+// A problem the player should see (a file that cannot be written, a setting
+// that cannot be read): written to stderr as one line, and handed to the
+// hook, which a window shows in its picture; null for none.
+void report_problem(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Hands a problem already written to stderr in a form of its own to the hook.
+void pass_problem(const char* line);
+void log_set_problem_hook(void (*hook)(const char* line));
 
 // The line being collapsed: the partial line, the last completed line (null
 // when none) and how often it has repeated since it was written. A run

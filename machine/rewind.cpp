@@ -120,14 +120,17 @@ void forget_oldest_beyond_budget()
     }
 }
 
-// Turns `newest` into the state before it.
-void undo_step(const RewindStep& step)
+// Turns `newest` into the state before it; false (after a fatal stop that
+// returned) when the step is damaged.
+bool undo_step(const RewindStep& step)
 {
     history.records.resize(ZSTD_getFrameContentSize(step.pages.data(), step.pages.size()));
     size_t length =
         ZSTD_decompress(history.records.data(), history.records.size(), step.pages.data(), step.pages.size());
-    if (ZSTD_isError(length))
+    if (ZSTD_isError(length)) {
         fatal_stop("rewind: a kept state is damaged");
+        return false;
+    }
     std::vector<uint8_t>& state = history.newest;
     state.resize(std::max(state.size(), step.size));
     for (size_t at = 0; at + 4 + PAGE_BYTES <= length; at += 4 + PAGE_BYTES) {
@@ -138,6 +141,7 @@ void undo_step(const RewindStep& step)
     }
     state.resize(step.size);
     history.newest_cycle = step.cycle_count;
+    return true;
 }
 
 } // namespace
@@ -168,8 +172,10 @@ void rewind_capture()
     step.pages.resize(ZSTD_compressBound(history.records.size()));
     size_t length = ZSTD_compressCCtx(history.compressor, step.pages.data(), step.pages.size(),
                                       history.records.data(), history.records.size(), COMPRESSION_LEVEL);
-    if (ZSTD_isError(length))
+    if (ZSTD_isError(length)) {
         fatal_stop("rewind: %s", ZSTD_getErrorName(length));
+        return;
+    }
     step.pages.resize(length);
     step.pages.shrink_to_fit();
     history.step_bytes += step.pages.size();
@@ -185,7 +191,8 @@ bool rewind_step_back()
     if (cycle_count() == history.newest_cycle) {
         if (history.steps.empty())
             return false;
-        undo_step(history.steps.back());
+        if (!undo_step(history.steps.back()))
+            return false;
         history.step_bytes -= history.steps.back().pages.size();
         history.steps.pop_back();
     }

@@ -100,7 +100,8 @@ void restore_own(const std::vector<uint8_t>& state, void (*load)(StateReader&))
     log_flush();
     StateReader reader(state.data(), state.size());
     load(reader);
-    if (reader.failed)
+    fatal_stop_clear(); // a machine that stopped runs on from the state...
+    if (reader.failed)  // ...unless the state itself fails
         fatal_stop("a state this run captured cannot be restored: %s", reader.problem);
 }
 
@@ -261,8 +262,10 @@ bool state_restore(const std::vector<uint8_t>& state, char* message)
     std::vector<uint8_t> before = state_capture();
     StateReader reader(state.data(), state.size());
     apply(reader);
-    if (!reader.failed)
+    if (!reader.failed) {
+        fatal_stop_clear(); // a machine that stopped runs on from the state
         return true;
+    }
     std::snprintf(message, STATE_MESSAGE_MAX, "%s", reader.problem);
     StateReader undo(before.data(), before.size());
     apply(undo);

@@ -79,4 +79,41 @@ TEST(FatalStop, CallsItsHookOnceBeforeItsMessage)
     log_set_fatal_hook(nullptr);
 }
 
+// In the window a fatal stop leaves the program running: it finishes the
+// files through its hook, says why on stderr, keeps the message and marks
+// the machine stopped until that is cleared; the hook stays for the next one.
+TEST(FatalStop, ReturnsWhenAskedToKeepingItsMessage)
+{
+    static int hook_calls = 0;
+    hook_calls = 0;
+    log_set_fatal_hook([] { ++hook_calls; });
+    log_set_fatal_stop_returns(true);
+    testing::internal::CaptureStderr();
+    fatal_stop("module directory %s", "full");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "module directory full\n");
+    EXPECT_TRUE(fatal_stopped());
+    EXPECT_STREQ(fatal_stop_message(), "module directory full");
+    fatal_stop_clear();
+    EXPECT_FALSE(fatal_stopped());
+    testing::internal::CaptureStderr();
+    fatal_stop("again");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(hook_calls, 2);
+    fatal_stop_clear();
+    log_set_fatal_stop_returns(false);
+    log_set_fatal_hook(nullptr);
+}
+
+TEST(Problems, GoToStderrAndToTheHook)
+{
+    static std::string handed;
+    handed.clear();
+    log_set_problem_hook([](const char* line) { handed += line; });
+    testing::internal::CaptureStderr();
+    report_problem("cannot write %s", "out.wav");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot write out.wav\n");
+    EXPECT_EQ(handed, "cannot write out.wav");
+    log_set_problem_hook(nullptr);
+}
+
 } // namespace
