@@ -4,32 +4,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/boot.h"
 #include "app/options.h"
 #include "app/run_driver.h"
 #include "app/run_end.h"
 #include "app/settings.h"
 #include "app/version.h"
 #include "app/wav_writer.h"
-#include "audio/mixer.h"
-#include "audio/soundmap.h"
-#include "input/pointer.h"
 #include "input/recording.h"
 #include "input/replay.h"
 #include "input/script.h"
-#include "io/disc_fs.h"
 #include "io/disc_image.h"
-#include "io/nvram.h"
-#include "io/paths.h"
-#include "kernel/allocator.h"
-#include "kernel/process.h"
-#include "kernel/scheduler.h"
-#include "machine/cpu_binding.h"
 #include "machine/log.h"
-#include "machine/memory.h"
 #include "machine/state_file.h"
-#include "machine/tuning.h"
-#include "video/display_tables.h"
-#include "video/render.h"
 
 namespace {
 
@@ -64,31 +51,6 @@ void choose_nvram_folder(RunOptions& options)
             options.nvram_folder[NVRAM_FOLDER_MAX] = '\0'; // an over-long folder is cut
     } else
         std::snprintf(options.nvram_folder, sizeof options.nvram_folder, "nvram");
-}
-
-void init_machine(const RunOptions& options)
-{
-    mem_init();
-    mem_write_watch.start = options.watch_start;
-    mem_write_watch.end = options.watch_end;
-    mem_alloc_init();
-    cpu_binding_init();
-    path_init();
-    nvr_set_folder(options.nvram_folder);
-    nvr_prepare();
-    scheduler_set_clock(options.clock_hz, options.field_hz);
-    planet_pace = options.planet_pace;
-    for (int i = 0; i < options.skipped_count; ++i)
-        process_skip_module(options.skipped_modules[i]);
-    if (options.launcher_state_given)
-        process_set_launcher_state(options.launcher_state_offset, options.launcher_state_value);
-    kernel_reset();
-    video_reset();
-    video_options.fix_crossfade = options.cosmetic_fixes;
-    video_options.debug_field = options.debug_field;
-    pointer_reset();
-    audio_reset();
-    soundmap_reset();
 }
 
 // --help and --version answer on the standard output; a failed write (a
@@ -139,11 +101,11 @@ bool start_input_files(RunOptions& options)
     if (options.replay_path) {
         int pace = replay_load(options.replay_path);
         if (pace < 0) {
-            std::fprintf(stderr, "cannot read recording %s\n", options.replay_path);
+            report_problem("cannot read recording %s", options.replay_path);
             return false;
         }
         if (!options.speed_given)
-            options.planet_pace = planet_pace = pace;
+            options.planet_pace = pace;
     }
     if (options.record_path)
         recording_start(options.record_path, options.planet_pace);
@@ -152,19 +114,26 @@ bool start_input_files(RunOptions& options)
     return true;
 }
 
-// Creates the WAV file. Only a headless run fills it: the window's file is
-// finished at once, a header of no sound.
+// Creates the WAV file. The window fills it with the sound it takes from the
+// machine, until the machine jumps in time (a load, a rewind, a reset).
 bool open_wav(const RunOptions& options)
 {
     if (!options.wav_path)
         return true;
     if (!wav_open(options.wav_path)) {
-        std::fprintf(stderr, "cannot write %s\n", options.wav_path);
+        report_problem("cannot write %s", options.wav_path);
         return false;
     }
-    if (!options.headless)
-        wav_finish();
     return true;
+}
+
+// A start-up that fails once the window is open says why in the window too,
+// before it closes: started from a menu, the player has no terminal.
+int startup_failed(const RunOptions& options, const HostFrontEnd& host)
+{
+    if (!options.headless)
+        host.startup_failed();
+    return 1;
 }
 
 // Everything after the command line: the disc, the machine, its files, the
@@ -184,22 +153,9 @@ int start_and_run(RunOptions& options, const HostFrontEnd& host)
         std::fprintf(stderr, "cannot read CD-i disc image %s\n", options.disc_path);
         return 1;
     }
-    log_line("disc: %d files\n", disc_file_count());
     choose_nvram_folder(options);
-    init_machine(options);
-    tuning_read_environment();
-    if (!open_wav(options) || !start_input_files(options))
-        return 1;
-
-    if (options.load_state_path) {
-        char message[STATE_MESSAGE_MAX];
-        if (!state_load_file(options.load_state_path, message)) {
-            std::fprintf(stderr, "%s\n", message);
-            return 1;
-        }
-    } else if (!boot_process(options.boot_module)) {
-        return 1;
-    }
+    if (!open_wav(options) || !start_input_files(options) || !boot_disc(options, options.load_state_path))
+        return startup_failed(options, host);
     return options.headless ? run_headless(options) : host.run_window(options);
 }
 

@@ -18,6 +18,9 @@ struct HostFrontEnd {
     // After boot: the rest of the window start-up and the window loop; returns
     // the exit code.
     int (*run_window)(RunOptions& options);
+    // The start-up failed after the window opened: shows the problems
+    // reported so far and closes the window.
+    void (*startup_failed)();
 };
 
 int vantrel_main(int argc, char** argv, const HostFrontEnd& host);

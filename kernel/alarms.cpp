@@ -79,6 +79,7 @@ void alarms_reset()
 {
     for (AlarmRecord& alarm : alarm_table)
         alarm = AlarmRecord{};
+    next_alarm_id = 1; // a machine booted again numbers its alarms as a fresh one
 }
 
 void fire_alarms()

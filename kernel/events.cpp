@@ -246,6 +246,7 @@ void events_reset()
 {
     for (EventRecord& event : event_table)
         event = EventRecord{};
+    next_event_id = FIRST_EVENT_ID; // a machine booted again numbers its events as a fresh one
     EventRecord& line = event_table[0];
     line.id = next_event_id++;
     line.link_count = 1;

@@ -355,6 +355,7 @@ void kernel_reset()
     cd_play_stop_all();
     scheduler_reset();
     last_exit_status = -1;
+    next_pid = 1; // a machine booted again numbers its processes as a fresh one
     current_process = nullptr;
     initial_context = new_context_block();
     m68k_save_context(initial_context.get());

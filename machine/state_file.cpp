@@ -316,3 +316,23 @@ bool state_load_file(const char* path, char* message)
     say(message, "cannot load state %s: the file is damaged (%s)", path, problem);
     return false;
 }
+
+bool state_file_cycle_count(const char* path, uint64_t* cycles)
+{
+    uint8_t header[HEADER_BYTES];
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    bool whole = std::fread(header, 1, sizeof header, file) == sizeof header;
+    std::fclose(file);
+    if (!whole || std::memcmp(header, MAGIC, sizeof MAGIC) != 0)
+        return false;
+    StateReader reader(header, sizeof header);
+    reader.end = sizeof header;
+    reader.position = sizeof MAGIC;
+    if (reader.u32() != STATE_FORMAT_VERSION)
+        return false;
+    reader.position += 4 + PROGRAM_VERSION_BYTES + 8; // the header's size, the program, the disc
+    *cycles = reader.u64();
+    return !reader.failed;
+}

@@ -39,3 +39,6 @@ void state_restore_own_except_memory(const std::vector<uint8_t>& state);
 bool state_save_file(const char* path, char* message);
 // Loads the state in `path`; the machine is unchanged when it fails.
 bool state_load_file(const char* path, char* message);
+// The cycle count a state file was saved at, from its header alone; false
+// when the file is no state file of this format.
+bool state_file_cycle_count(const char* path, uint64_t* cycles);

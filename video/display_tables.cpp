@@ -1,5 +1,8 @@
 #include "video/display_tables.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "video/display_regs.h"
 #include "video/render.h"
 
@@ -46,4 +49,6 @@ void video_reset()
     render_state = RenderState{};
     cursor_state = CursorState{};
     rendered_fields = 0;
+    // No field yet: the picture of a machine booted again is a fresh one's.
+    std::fill(std::begin(field_picture), std::end(field_picture), 0u);
 }
