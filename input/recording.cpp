@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "input/pointer.h"
+#include "machine/log.h"
 
 RecordingState recording_state;
 
@@ -50,7 +51,7 @@ bool recording_start(const char* path, int pace)
         recording.file = std::fopen(recording.temporary, "w");
     }
     if (!recording.file) {
-        std::fprintf(stderr, "cannot write recording %s: the session is not recorded\n", path);
+        report_problem("cannot write recording %s: the session is not recorded", path);
         recording = RecordingState{};
         return false;
     }
@@ -68,6 +69,23 @@ void recording_step(uint64_t cycle)
     remember_pointer();
 }
 
+void recording_pace(uint64_t cycle, int pace)
+{
+    RecordingState& recording = recording_state;
+    if (!recording.file)
+        return;
+    if (!recording.pace_changed) {
+        // "VTREC 1" and "VTREC 2" have the same length: the header is
+        // rewritten in place.
+        long end = std::ftell(recording.file);
+        std::fseek(recording.file, 0, SEEK_SET);
+        std::fputs("VTREC 2", recording.file);
+        std::fseek(recording.file, end, SEEK_SET);
+        recording.pace_changed = true;
+    }
+    std::fprintf(recording.file, "%llu pace %d\n", static_cast<unsigned long long>(cycle), pace);
+}
+
 void recording_close()
 {
     RecordingState& recording = recording_state;
@@ -76,8 +94,8 @@ void recording_close()
     bool written = std::fclose(recording.file) == 0;
     recording.file = nullptr;
     if (!written || std::rename(recording.temporary, recording.path) != 0)
-        std::fprintf(stderr, "cannot write recording %s: the session stays in %s\n", recording.path,
-                     recording.temporary);
+        report_problem("cannot write recording %s: the session stays in %s", recording.path,
+                       recording.temporary);
 }
 
 bool recording_active()

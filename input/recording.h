@@ -6,7 +6,12 @@
 //   CYCLES X Y STICK_X STICK_Y LEAD_X LEAD_Y BUTTONS
 //
 // The six reals are written with printf's %a (hexadecimal floating point),
-// which reads back to the identical value.
+// which reads back to the identical value. A change of the planet pace during
+// the session adds a line of its own, and makes the header "VTREC 2", so
+// that a reader that knows only version 1 refuses the file rather than
+// replaying it at the wrong pace; a session without one stays version 1:
+//
+//   CYCLES pace PACE
 #pragma once
 
 #include <cstdint>
@@ -22,6 +27,7 @@ struct RecordingState {
     // that the first step always writes.
     double x = -1, y = 0, stick_x = 0, stick_y = 0, lead_x = 0, lead_y = 0;
     int buttons = -1;
+    bool pace_changed = false; // the header says version 2
 };
 extern RecordingState recording_state;
 
@@ -32,6 +38,8 @@ extern RecordingState recording_state;
 bool recording_start(const char* path, int pace);
 // Writes a line when the pointer differs from the last line written.
 void recording_step(uint64_t cycle);
+// Writes the planet pace that holds from `cycle` on.
+void recording_pace(uint64_t cycle, int pace);
 // Finishes the file and gives it its name. Nothing when not recording.
 void recording_close();
 bool recording_active();

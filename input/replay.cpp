@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "input/pointer.h"
+#include "kernel/scheduler.h"
 #include "machine/log.h"
 
 ReplayState replay_state;
@@ -75,18 +76,34 @@ bool read_int(const char*& text, int& value)
     return true;
 }
 
-// "VTREC 1 speed N" (spaces as scanf matches them); N must fit an int.
-bool read_header(FILE* file, int& pace)
+// "VTREC 1 speed N" or "VTREC 2 speed N" (spaces as scanf matches them); N
+// must fit an int. `version` is 1 or 2.
+bool read_header(FILE* file, int& pace, int& version)
 {
     char line[REPLAY_LINE_MAX + 2];
     if (!std::fgets(line, sizeof line, file))
         return false;
     int number_at = -1;
     std::sscanf(line, "VTREC 1 speed %n", &number_at);
+    version = 1;
+    if (number_at < 0) {
+        std::sscanf(line, "VTREC 2 speed %n", &number_at);
+        version = 2;
+    }
     if (number_at < 0)
         return false;
     const char* text = line + number_at;
     return read_int(text, pace);
+}
+
+// "pace N" after the cycle count, N above 0.
+bool read_pace(const char*& text, int& pace)
+{
+    text = skip_spaces(text);
+    if (std::strncmp(text, "pace", 4) != 0 || !is_space(text[4]))
+        return false;
+    text += 4;
+    return read_int(text, pace) && pace > 0;
 }
 
 // Reads the next line into `line`; false at the end of the file. A line too
@@ -102,11 +119,11 @@ bool next_line(FILE* file, char* line, size_t size, bool& too_long)
 
 void note_stop(const char* path, unsigned line_number, const char* why)
 {
-    std::fprintf(stderr, "recording %s: line %u %s; replaying the %zu entries before it\n", path, line_number,
-                 why, replay_state.entries.size());
+    report_problem("recording %s: line %u %s; replaying the %zu entries before it", path, line_number, why,
+                   replay_state.entries.size());
 }
 
-void read_records(FILE* file, const char* path)
+void read_records(FILE* file, const char* path, int version)
 {
     char line[REPLAY_LINE_MAX + 2];
     bool too_long = false;
@@ -114,7 +131,8 @@ void read_records(FILE* file, const char* path)
     ReplayEntry entry;
     while (next_line(file, line, sizeof line, too_long)) {
         ++line_number;
-        if (too_long || !replay_parse_line(line, entry)) {
+        // Version 1 has no pace lines: a reader of its time stops there too.
+        if (too_long || !replay_parse_line(line, entry) || (entry.pace && version < 2)) {
             note_stop(path, line_number, "is damaged");
             return;
         }
@@ -160,9 +178,14 @@ void apply_shift_from_environment()
 bool replay_parse_line(const char* line, ReplayEntry& entry)
 {
     const char* text = line;
-    return read_cycle(text, entry.cycle) && read_real(text, entry.x) && read_real(text, entry.y) &&
-           read_real(text, entry.stick_x) && read_real(text, entry.stick_y) &&
-           read_real(text, entry.lead_x) && read_real(text, entry.lead_y) && read_int(text, entry.buttons);
+    entry = ReplayEntry{};
+    if (!read_cycle(text, entry.cycle))
+        return false;
+    if (*skip_spaces(text) == 'p')
+        return read_pace(text, entry.pace) && *skip_spaces(text) == '\0';
+    return read_real(text, entry.x) && read_real(text, entry.y) && read_real(text, entry.stick_x) &&
+           read_real(text, entry.stick_y) && read_real(text, entry.lead_x) && read_real(text, entry.lead_y) &&
+           read_int(text, entry.buttons);
 }
 
 int replay_load(const char* path)
@@ -171,12 +194,12 @@ int replay_load(const char* path)
     FILE* file = std::fopen(path, "r");
     if (!file)
         return -1;
-    int pace = 0;
-    if (!read_header(file, pace)) {
+    int pace = 0, version = 1;
+    if (!read_header(file, pace, version)) {
         std::fclose(file);
         return -1;
     }
-    read_records(file, path);
+    read_records(file, path, version);
     std::fclose(file);
     apply_shift_from_environment();
     return pace;
@@ -193,6 +216,11 @@ void replay_step(uint64_t cycle)
     ReplayState& replay = replay_state;
     while (replay.next < replay.entries.size() && replay.entries[replay.next].cycle <= cycle) {
         const ReplayEntry& entry = replay.entries[replay.next++];
+        if (entry.pace) {
+            log_line("        replay: pace %d\n", entry.pace);
+            planet_pace = entry.pace;
+            continue;
+        }
         PointerState& pointer = pointer_state;
         pointer.x = entry.x;
         pointer.y = entry.y;

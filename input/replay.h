@@ -15,6 +15,7 @@ struct ReplayEntry {
     uint64_t cycle = 0;
     double x = 0, y = 0, stick_x = 0, stick_y = 0, lead_x = 0, lead_y = 0;
     int buttons = 0;
+    int pace = 0; // a pace line: the planet pace from `cycle` on, and no pointer state; 0: a pointer line
 };
 
 struct ReplayState {
@@ -24,7 +25,8 @@ struct ReplayState {
 extern ReplayState replay_state;
 
 // Loads the recording at `path`: the pace in its header, or -1 when the file
-// cannot be opened or its first line is not "VTREC 1 speed N". Loading stops
+// cannot be opened or its first line is not "VTREC 1 speed N" or "VTREC 2
+// speed N" (version 2 has pace lines besides the pointer's). Loading stops
 // at the first damaged line (too few or malformed fields, a number out of
 // range, a real that is not finite) and keeps the entries before it, with a
 // one-line note on stderr. Cycle counts need not rise: an entry at or below
@@ -33,7 +35,8 @@ extern ReplayState replay_state;
 // after VT_REPLAY_SHIFT_FROM (cycles, default 0), clamped to the cycle range.
 int replay_load(const char* path);
 
-// Parses one record line; false when it is damaged.
+// Parses one record line, a pointer line or a pace line; false when it is
+// damaged.
 bool replay_parse_line(const char* line, ReplayEntry& entry);
 
 // The cycle count of the next entry not yet applied, or UINT64_MAX.

@@ -10,6 +10,7 @@
 #include "input/pointer.h"
 #include "input/recording.h"
 #include "input/replay.h"
+#include "kernel/scheduler.h"
 #include "tests/support/run_program.h"
 #include "tests/support/trace_capture.h"
 
@@ -128,7 +129,13 @@ TEST_F(Recording, DamagedRecordingsKeepTheEntriesBeforeTheDamage)
     const std::string header = HEADER;
     const Case cases[] = {
         {"empty", "", -1, 0, ""},
-        {"another header", "VTREC 2 speed 80\n" + std::string(GOOD), -1, 0, ""},
+        {"another header", "VTREC 3 speed 80\n" + std::string(GOOD), -1, 0, ""},
+        {"version 2 with a pace line", "VTREC 2 speed 80\n" + std::string(GOOD) + "150 pace 70\n" + LATER, 80,
+         3, ""},
+        {"a pace line in version 1", header + GOOD + "150 pace 70\n" + LATER, 80, 1, "line 3 is damaged"},
+        {"a pace of 0", "VTREC 2 speed 80\n" + std::string(GOOD) + "150 pace 0\n", 80, 1,
+         "line 3 is damaged"},
+        {"a pace line with more", "VTREC 2 speed 80\n150 pace 70 1\n", 80, 0, "line 2 is damaged"},
         {"no pace", "VTREC 1 speed\n", -1, 0, ""},
         {"a pace beyond an int", "VTREC 1 speed 99999999999\n", -1, 0, ""},
         {"a negative pace", "VTREC 1 speed -5\n" + std::string(GOOD), -5, 1, ""},
@@ -275,6 +282,40 @@ TEST_F(Recording, EntriesBehindTheCycleCountAreAppliedAtTheNextStep)
         EXPECT_EQ(pointer_state.buttons, s.buttons) << s.cycle;
         EXPECT_EQ(replay_next_event(), s.next_event) << s.cycle;
     }
+}
+
+// A pace change is a line of its own at its cycle count, and makes the file
+// version 2, so that a reader of version 1 refuses it; a session without one
+// stays version 1 (the first test). A replay applies it at that count.
+TEST_F(Recording, APaceChangeIsRecordedAndReplayedAtItsCycle)
+{
+    ASSERT_TRUE(recording_start(path("pace.vtrec").c_str(), 100));
+    recording_step(0);
+    recording_pace(450, 70);
+    pointer_move(10, 0);
+    recording_step(450);
+    recording_pace(900, 50);
+    recording_close();
+    EXPECT_EQ(read_file_text(path("pace.vtrec")), "VTREC 2 speed 100\n"
+                                                  "0 0x1.8p+8 0x1.18p+8 0x0p+0 0x0p+0 0x0p+0 0x0p+0 0\n"
+                                                  "450 pace 70\n"
+                                                  "450 0x1.8ap+8 0x1.18p+8 0x0p+0 0x0p+0 0x0p+0 0x0p+0 0\n"
+                                                  "900 pace 50\n");
+
+    pointer_reset();
+    planet_pace = 100;
+    ASSERT_EQ(replay_load(path("pace.vtrec").c_str()), 100);
+    ASSERT_EQ(replay_state.entries.size(), 4u);
+    replay_step(449);
+    EXPECT_EQ(planet_pace, 100);
+    std::string logged = capture_trace([] { replay_step(450); });
+    EXPECT_EQ(logged, "        replay: pace 70\n");
+    EXPECT_EQ(planet_pace, 70);
+    EXPECT_EQ(pointer_state.x, 394.0);
+    EXPECT_EQ(replay_next_event(), 900u);
+    replay_step(900);
+    EXPECT_EQ(planet_pace, 50);
+    planet_pace = 100;
 }
 
 } // namespace
