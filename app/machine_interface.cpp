@@ -1,5 +1,7 @@
 #include "app/machine_interface.h"
 
+#include "app/wav_writer.h"
+
 #include "audio/mixer.h"
 #include "input/pointer.h"
 #include "input/recording.h"
@@ -10,6 +12,7 @@
 #include "video/render.h"
 
 static_assert(MACHINE_FIELD_WIDTH == FIELD_WIDTH && MACHINE_FIELD_LINES == FIELD_LINES);
+static_assert(MACHINE_FATAL_STOP == RUN_FATAL_STOP);
 
 bool machine_disc_open(const char* path)
 {
@@ -58,7 +61,11 @@ bool machine_bumper_animation_live()
 
 int machine_audio_pull(int16_t* frames, int max_frames)
 {
-    return audio_pull(frames, max_frames);
+    // The oldest frame in the ring is this frame of the sound stream.
+    uint64_t first = frames_settled - audio_ring_held();
+    int count = audio_pull(frames, max_frames);
+    wav_add(frames, count, first); // the window's --wav file holds all the sound produced
+    return count;
 }
 
 int machine_planet_pace()
@@ -69,6 +76,7 @@ int machine_planet_pace()
 void machine_set_planet_pace(int pace)
 {
     planet_pace = pace;
+    recording_pace(cycle_count(), pace);
 }
 
 void machine_pointer_mouse_motion(double rel_x, double rel_y, int window_width, int window_height)
@@ -90,4 +98,24 @@ void machine_end_run()
 {
     recording_close();
     log_flush();
+}
+
+void machine_set_fatal_stop_returns()
+{
+    log_set_fatal_stop_returns(true);
+}
+
+bool machine_fatal_stopped()
+{
+    return fatal_stopped();
+}
+
+const char* machine_fatal_message()
+{
+    return fatal_stop_message();
+}
+
+void machine_set_problem_hook(void (*hook)(const char* line))
+{
+    log_set_problem_hook(hook);
 }

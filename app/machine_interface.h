@@ -14,7 +14,8 @@ constexpr int MACHINE_FIELD_LINES = 280;
 bool machine_disc_open(const char* path);
 
 // Runs the machine until its cycle count reaches `target_cycle`: 1 reached,
-// 0 no process left, -2 deadlock. Any result but 1 stops the machine for good.
+// 0 no process left, -2 deadlock, -3 fatal stop. Any result but 1 stops the
+// machine until it is reset or a state is loaded.
 int machine_run_until(uint64_t target_cycle);
 uint64_t machine_cycle_count();
 uint64_t machine_clock_hz(); // cycles per emulated second
@@ -34,7 +35,8 @@ bool machine_bumper_animation_live();
 // second) of the sound produced so far; returns how many were delivered.
 int machine_audio_pull(int16_t* frames, int max_frames);
 
-// Planet pace in percent (100 = the player's own pace).
+// Planet pace in percent (100 = the player's own pace). A change is part of
+// the session recording, at the cycle count it happens at.
 int machine_planet_pace();
 void machine_set_planet_pace(int pace);
 
@@ -47,3 +49,14 @@ void machine_recording_step();
 
 // At the end of the run: completes the trace log.
 void machine_end_run();
+
+// A fatal stop in the window leaves the program running: the machine stops
+// (machine_run_until answers MACHINE_FATAL_STOP) with its message, until it
+// is reset or a state is loaded.
+constexpr int MACHINE_FATAL_STOP = -3;
+void machine_set_fatal_stop_returns();
+bool machine_fatal_stopped();
+const char* machine_fatal_message();
+// Problems the player should see (a file that cannot be written, a disc that
+// cannot be read), each one line, besides stderr.
+void machine_set_problem_hook(void (*hook)(const char* line));

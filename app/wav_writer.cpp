@@ -91,6 +91,15 @@ void wav_pump(uint64_t position)
     pad_to(position);
 }
 
+void wav_add(const int16_t* frames, int count, uint64_t first_frame)
+{
+    if (!wav_capture.file || count <= 0)
+        return;
+    pad_to(first_frame);
+    for (int done = 0; done < count; done += BATCH_FRAMES)
+        write_frames(frames + 2 * done, count - done < BATCH_FRAMES ? count - done : BATCH_FRAMES);
+}
+
 void wav_finish()
 {
     if (!wav_capture.file)

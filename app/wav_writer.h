@@ -23,6 +23,11 @@ bool wav_open(const char* path);
 // run's last moment at its end. Nothing without an open file.
 void wav_pump(uint64_t position);
 
+// The window's capture: `count` frames the window took from the output ring,
+// the first of them frame `first_frame` of the stream (silence before it
+// where the stream skipped time). Nothing without an open file.
+void wav_add(const int16_t* frames, int count, uint64_t first_frame);
+
 // Moves what the output ring still holds into the file, writes the sizes into
 // the header and closes the file. Nothing without an open file.
 void wav_finish();

@@ -4,13 +4,18 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 
 #include "app/machine_interface.h"
 #include "app/machine_tools.h"
+#include "app/settings.h"
 #include "app/startup.h"
+#include "app/window/menu.h"
+#include "app/window/messages.h"
+#include "app/window/play_control.h"
 #include "app/window/window_state.h"
 
 PlayTools play_tools;
@@ -18,7 +23,9 @@ PlayTools play_tools;
 namespace {
 
 constexpr int PATH_MAX_BYTES = 1200;
+constexpr int THUMBNAIL_STEP = 4; // the thumbnail takes every 4th column and every 2nd row: 192 × 140
 
+// A confirmation in the title and over the picture.
 __attribute__((format(printf, 1, 2))) void note(const char* format, ...)
 {
     va_list args;
@@ -26,17 +33,27 @@ __attribute__((format(printf, 1, 2))) void note(const char* format, ...)
     std::vsnprintf(play_tools.note, sizeof play_tools.note, format, args);
     va_end(args);
     play_tools.note_until_ns = SDL_GetTicksNS() + NOTE_SHOWN_NS;
+    message_note("%s", play_tools.note);
+}
+
+// A problem: the title says so, and the message over the picture says why.
+void failed(const char* message, const char* title_format, int slot)
+{
+    std::fprintf(stderr, "%s\n", message);
+    message_error("%s", message);
+    std::snprintf(play_tools.note, sizeof play_tools.note, title_format, slot);
+    play_tools.note_until_ns = SDL_GetTicksNS() + NOTE_SHOWN_NS;
 }
 
 bool rewinding()
 {
-    return play_tools.rewind_key || play_tools.rewind_trigger;
+    return play_tools.rewind_enabled && (play_tools.rewind_key || play_tools.rewind_pad);
 }
 
 bool fast_forwarding()
 {
-    return !rewinding() && (play_tools.fast_forward_key || play_tools.fast_forward_trigger ||
-                            play_tools.fast_forward_toggled);
+    const PlayTools& tools = play_tools;
+    return !rewinding() && (tools.fast_forward_key || tools.fast_forward_pad || tools.fast_forward_toggled);
 }
 
 // A folder of the data folder, created when missing; false without one.
@@ -50,48 +67,73 @@ bool data_subfolder(const char* name, char* path, size_t capacity)
     return std::filesystem::is_directory(path, error);
 }
 
-// states/<disc identity>-<slot>.vtstate: each disc has its own slots.
-bool slot_path(char* path, size_t capacity)
+// states/<disc identity>-<slot>.<extension>: each disc has its own slots.
+bool slot_path(int slot, const char* extension, char* path, size_t capacity)
 {
     char folder[PATH_MAX_BYTES];
     if (!data_subfolder("states", folder, sizeof folder))
         return false;
-    return std::snprintf(path, capacity, "%s/%016llx-%d.vtstate", folder,
-                         static_cast<unsigned long long>(machine_disc_identity()),
-                         play_tools.slot) < int(capacity);
+    return std::snprintf(path, capacity, "%s/%016llx-%d.%s", folder,
+                         static_cast<unsigned long long>(machine_disc_identity()), slot,
+                         extension) < int(capacity);
 }
 
-void save_slot()
+// The field the state holds, small, for the menu's list of slots. Written
+// beside the state under a temporary name and renamed, as the state is.
+void save_thumbnail(int slot)
+{
+    char path[PATH_MAX_BYTES], temporary[PATH_MAX_BYTES + 8];
+    if (!slot_path(slot, "bmp", path, sizeof path))
+        return;
+    constexpr int WIDTH = MACHINE_FIELD_WIDTH / THUMBNAIL_STEP, HEIGHT = MACHINE_FIELD_LINES / 2;
+    SDL_Surface* thumbnail = SDL_CreateSurface(WIDTH, HEIGHT, SDL_PIXELFORMAT_XRGB8888);
+    if (!thumbnail)
+        return;
+    const uint32_t* picture = machine_field_picture();
+    for (int row = 0; row < HEIGHT; ++row) {
+        uint32_t* line =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(thumbnail->pixels) + row * thumbnail->pitch);
+        for (int column = 0; column < WIDTH; ++column)
+            line[column] = picture[2 * row * MACHINE_FIELD_WIDTH + column * THUMBNAIL_STEP];
+    }
+    std::snprintf(temporary, sizeof temporary, "%s.tmp", path);
+    if (!SDL_SaveBMP(thumbnail, temporary) || std::rename(temporary, path) != 0)
+        std::remove(temporary);
+    SDL_DestroySurface(thumbnail);
+}
+
+void save_slot(int slot)
 {
     char path[PATH_MAX_BYTES];
     char message[MACHINE_MESSAGE_MAX];
-    if (!slot_path(path, sizeof path)) {
-        note("state %d not saved: no data folder", play_tools.slot);
+    play_tools.slot = slot;
+    if (!slot_path(slot, "vtstate", path, sizeof path)) {
+        failed("no data folder to keep the states in", "state %d not saved: no data folder", slot);
         return;
     }
-    if (machine_state_save(path, message)) {
-        note("state %d saved", play_tools.slot);
-    } else {
-        std::fprintf(stderr, "%s\n", message);
-        note("state %d not saved: see the terminal", play_tools.slot);
+    if (!machine_state_save(path, message)) {
+        failed(message, "state %d not saved", slot);
+        return;
     }
+    save_thumbnail(slot);
+    note("state %d saved", slot);
 }
 
-bool load_slot()
+bool load_slot(int slot)
 {
     char path[PATH_MAX_BYTES];
     char message[MACHINE_MESSAGE_MAX];
     struct stat status;
-    if (!slot_path(path, sizeof path) || stat(path, &status) != 0) {
-        note("no state in slot %d", play_tools.slot);
+    play_tools.slot = slot;
+    if (!slot_path(slot, "vtstate", path, sizeof path) || stat(path, &status) != 0) {
+        note("no state in slot %d", slot);
         return false;
     }
     if (!machine_state_load(path, message)) {
-        std::fprintf(stderr, "%s\n", message);
-        note("state %d not loaded: see the terminal", play_tools.slot);
+        failed(message, "state %d not loaded", slot);
         return false;
     }
-    note("state %d loaded", play_tools.slot);
+    note("state %d loaded", slot);
     return true;
 }
 
@@ -114,39 +156,6 @@ void screenshot()
         note("screenshot %s", std::filesystem::path(path).filename().c_str());
     else
         note("no screenshot: the file cannot be written");
-}
-
-// Back+RB saves and Back+LB loads, once per press; the triggers are held.
-void read_gamepads()
-{
-    bool save = false, load = false, rewind = false, fast = false;
-    for (SDL_Gamepad* pad : window_state.gamepads) {
-        if (!pad)
-            continue;
-        bool back = SDL_GetGamepadButton(pad, SDL_GAMEPAD_BUTTON_BACK);
-        save = save || (back && SDL_GetGamepadButton(pad, SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER));
-        load = load || (back && SDL_GetGamepadButton(pad, SDL_GAMEPAD_BUTTON_LEFT_SHOULDER));
-        rewind = rewind || SDL_GetGamepadAxis(pad, SDL_GAMEPAD_AXIS_LEFT_TRIGGER) > GAMEPAD_TRIGGER_PRESSED;
-        fast = fast || SDL_GetGamepadAxis(pad, SDL_GAMEPAD_AXIS_RIGHT_TRIGGER) > GAMEPAD_TRIGGER_PRESSED;
-    }
-    PlayTools& tools = play_tools;
-    tools.save_requested = tools.save_requested || (save && !tools.gamepad_save_held);
-    tools.load_requested = tools.load_requested || (load && !tools.gamepad_load_held);
-    tools.gamepad_save_held = save;
-    tools.gamepad_load_held = load;
-    tools.rewind_trigger = rewind;
-    tools.fast_forward_trigger = fast;
-}
-
-// After the machine jumped in time: no sound from the other timeline, and
-// a machine that had stopped may run again.
-void after_jump(int& status)
-{
-    if (window_state.audio)
-        SDL_ClearAudioStream(window_state.audio);
-    // The picture may be another one under the same field count.
-    window_forget_picture();
-    status = 1;
 }
 
 void measure_speed(uint64_t now_ns)
@@ -172,6 +181,24 @@ void measure_speed(uint64_t now_ns)
     tools.measure_cycles = machine_cycle_count();
 }
 
+// Rewind and fast forward say so over the picture when they begin and end;
+// the title follows them while they last.
+void note_changes()
+{
+    PlayTools& tools = play_tools;
+    bool rewind = rewinding(), fast = fast_forwarding();
+    if (rewind != tools.was_rewinding)
+        message_note(rewind ? "Rewinding" : "Rewind ended");
+    if (fast != tools.was_fast_forwarding) {
+        if (fast)
+            message_note("Fast forward, %d times the pace", tools.fast_forward_speed);
+        else
+            message_note("Fast forward ended");
+    }
+    tools.was_rewinding = rewind;
+    tools.was_fast_forwarding = fast;
+}
+
 void update_title(uint64_t now_ns)
 {
     PlayTools& tools = play_tools;
@@ -183,16 +210,80 @@ void update_title(uint64_t now_ns)
     window_set_title();
 }
 
-} // namespace
-
-void play_tools_request_save()
+bool valid_speed(int speed)
 {
-    play_tools.save_requested = true;
+    for (int allowed : FAST_FORWARD_SPEEDS)
+        if (speed == allowed)
+            return true;
+    return false;
 }
 
-void play_tools_request_load()
+// The cycles of `ns` wall time at `speed` times the pace, at most a handful
+// of fields' worth per pass, so that a slow pass never stalls the window.
+uint64_t fast_forward_cycles(uint64_t ns, int speed)
 {
-    play_tools.load_requested = true;
+    uint64_t most = uint64_t(speed) * PACING_FIELDS_PER_PASS_MAX * machine_cycles_per_field();
+    double cycles = double(ns) * 1e-9 * double(machine_clock_hz()) * speed;
+    return cycles < double(most) ? uint64_t(cycles) : most;
+}
+
+} // namespace
+
+void play_tools_load_settings()
+{
+    PlayTools& tools = play_tools;
+    const char* mode = settings_get("fast_forward_mode", "hold");
+    if (std::strcmp(mode, "hold") == 0 || std::strcmp(mode, "toggle") == 0)
+        tools.fast_forward_toggles = mode[0] == 't';
+    else
+        report_setting_problem("fast_forward_mode", mode, "is neither hold nor toggle");
+    const char* speed = settings_get("fast_forward_speed", "10");
+    if (valid_speed(std::atoi(speed)))
+        tools.fast_forward_speed = std::atoi(speed);
+    else
+        report_setting_problem("fast_forward_speed", speed, "is not 2, 4 or 10");
+    const char* rewind = settings_get("rewind", "1");
+    if (std::strcmp(rewind, "0") == 0 || std::strcmp(rewind, "1") == 0)
+        tools.rewind_enabled = rewind[0] == '1';
+    else
+        report_setting_problem("rewind", rewind, "is neither 0 nor 1");
+}
+
+void play_tools_set_fast_forward_mode(bool toggles)
+{
+    play_tools.fast_forward_toggles = toggles;
+    play_tools.fast_forward_toggled = false;
+    settings_set("fast_forward_mode", toggles ? "toggle" : "hold");
+}
+
+void play_tools_set_fast_forward_speed(int speed)
+{
+    if (!valid_speed(speed))
+        return;
+    play_tools.fast_forward_speed = speed;
+    char text[8];
+    std::snprintf(text, sizeof text, "%d", speed);
+    settings_set("fast_forward_speed", text);
+}
+
+void play_tools_set_rewind(bool enabled)
+{
+    play_tools.rewind_enabled = enabled;
+    settings_set("rewind", enabled ? "1" : "0");
+    if (!enabled)
+        machine_rewind_reset(); // the memory the kept states took is given back
+    play_tools.captured_field = -1;
+    message_note(enabled ? "Rewind on" : "Rewind off");
+}
+
+void play_tools_request_save(int slot)
+{
+    play_tools.save_slot = slot ? slot : play_tools.slot;
+}
+
+void play_tools_request_load(int slot)
+{
+    play_tools.load_slot = slot ? slot : play_tools.slot;
 }
 
 void play_tools_next_slot()
@@ -211,9 +302,19 @@ void play_tools_set_rewind_key(bool held)
     play_tools.rewind_key = held;
 }
 
+void play_tools_set_rewind_pad(bool held)
+{
+    play_tools.rewind_pad = held;
+}
+
 void play_tools_set_fast_forward_key(bool held)
 {
     play_tools.fast_forward_key = held;
+}
+
+void play_tools_set_fast_forward_pad(bool held)
+{
+    play_tools.fast_forward_pad = held;
 }
 
 void play_tools_toggle_fast_forward()
@@ -221,36 +322,40 @@ void play_tools_toggle_fast_forward()
     play_tools.fast_forward_toggled = !play_tools.fast_forward_toggled;
 }
 
-uint64_t play_tools_target(uint64_t target, int& status)
+uint64_t play_tools_target(uint64_t target, bool frozen, int& status, uint64_t now_ns)
 {
     PlayTools& tools = play_tools;
-    read_gamepads();
+    uint64_t pass_ns = tools.last_pass_ns ? now_ns - tools.last_pass_ns : 0;
+    tools.last_pass_ns = now_ns;
     if (tools.screenshot_requested) {
         tools.screenshot_requested = false;
         screenshot();
     }
-    if (tools.save_requested) {
-        tools.save_requested = false;
-        save_slot();
+    if (tools.save_slot) {
+        save_slot(tools.save_slot);
+        tools.save_slot = 0;
     }
-    if (tools.load_requested) {
-        tools.load_requested = false;
-        if (load_slot()) {
+    if (tools.load_slot) {
+        int slot = tools.load_slot;
+        tools.load_slot = 0;
+        if (load_slot(slot)) {
             // The kept past belongs to the timeline left behind.
             machine_rewind_reset();
             tools.captured_field = machine_rendered_fields();
-            after_jump(status);
+            window_after_jump();
+            status = 1;
         }
     }
     if (rewinding()) {
         if (machine_rewind_step_back()) {
             tools.captured_field = machine_rendered_fields();
-            after_jump(status);
+            window_after_jump();
+            status = 1;
         }
         return machine_cycle_count();
     }
-    if (fast_forwarding())
-        return machine_cycle_count() + FAST_FORWARD_FIELDS_PER_PASS * machine_cycles_per_field();
+    if (fast_forwarding() && !frozen)
+        return machine_cycle_count() + fast_forward_cycles(pass_ns, tools.fast_forward_speed);
     return target;
 }
 
@@ -258,7 +363,7 @@ void play_tools_after_run(PacingEpoch& epoch, uint64_t now_ns)
 {
     PlayTools& tools = play_tools;
     int fields = machine_rendered_fields();
-    if (!rewinding() &&
+    if (tools.rewind_enabled && !rewinding() &&
         (tools.captured_field < 0 || fields - tools.captured_field >= REWIND_CAPTURE_FIELDS)) {
         machine_rewind_capture();
         tools.captured_field = fields;
@@ -266,8 +371,14 @@ void play_tools_after_run(PacingEpoch& epoch, uint64_t now_ns)
     // Time that did not follow the wall clock is not made up afterwards.
     if (rewinding() || fast_forwarding())
         pacing_hold(epoch, now_ns, machine_cycle_count());
+    note_changes();
     measure_speed(now_ns);
     update_title(now_ns);
+}
+
+void play_tools_forget_past()
+{
+    play_tools.captured_field = -1;
 }
 
 bool play_tools_quiet()
@@ -287,7 +398,26 @@ const char* play_tools_title_note()
         std::snprintf(text, size, "fast forward %.1fx", tools.speed);
     else if (fast_forwarding())
         std::snprintf(text, size, "fast forward");
-    else
+    else if (tools.note[0])
         std::memcpy(text, tools.note, size); // the same size; the note is always terminated
+    else
+        std::snprintf(text, size, "%s", menu_is_open() ? "menu" : play_control.paused ? "paused" : "");
     return text;
+}
+
+void play_tools_slot_info(int slot, SlotInfo& info)
+{
+    info = SlotInfo{};
+    char path[PATH_MAX_BYTES];
+    struct stat status;
+    uint64_t cycles = 0;
+    if (!slot_path(slot, "vtstate", path, sizeof path) || stat(path, &status) != 0)
+        return;
+    info.used = true;
+    std::time_t saved = status.st_mtime;
+    std::strftime(info.saved, sizeof info.saved, "%Y-%m-%d %H:%M", std::localtime(&saved));
+    if (machine_state_file_cycles(path, &cycles))
+        info.seconds = double(cycles) / double(machine_clock_hz());
+    if (slot_path(slot, "bmp", info.thumbnail, sizeof info.thumbnail) && stat(info.thumbnail, &status) != 0)
+        info.thumbnail[0] = '\0';
 }

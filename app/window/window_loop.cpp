@@ -4,8 +4,12 @@
 
 #include "app/options.h"
 #include "app/run_driver.h"
+#include "app/window/menu.h"
+#include "app/window/overlay.h"
 #include "app/window/pacing.h"
+#include "app/window/play_control.h"
 #include "app/window/play_tools.h"
+#include "app/window/session.h"
 #include "app/window/window_state.h"
 
 namespace {
@@ -18,44 +22,7 @@ constexpr int PAUSED_WAIT_MS = 50;
 // Sound batches for the host stream; not emulated state.
 int16_t audio_batch[AUDIO_BATCH_FRAMES * 2];
 
-// Held keys by their place on the keyboard, so WASD works on any layout.
-void read_keyboard(HostInput& input)
-{
-    const bool* keys = SDL_GetKeyboardState(nullptr);
-    input.key_x = int(keys[SDL_SCANCODE_RIGHT] || keys[SDL_SCANCODE_D]) -
-                  int(keys[SDL_SCANCODE_LEFT] || keys[SDL_SCANCODE_A]);
-    input.key_y = int(keys[SDL_SCANCODE_DOWN] || keys[SDL_SCANCODE_S]) -
-                  int(keys[SDL_SCANCODE_UP] || keys[SDL_SCANCODE_W]);
-}
-
-void read_gamepad(SDL_Gamepad* pad, GamepadInput& input)
-{
-    input.present = true;
-    input.left_x = SDL_GetGamepadAxis(pad, SDL_GAMEPAD_AXIS_LEFTX);
-    input.left_y = SDL_GetGamepadAxis(pad, SDL_GAMEPAD_AXIS_LEFTY);
-    input.dpad_left = SDL_GetGamepadButton(pad, SDL_GAMEPAD_BUTTON_DPAD_LEFT);
-    input.dpad_right = SDL_GetGamepadButton(pad, SDL_GAMEPAD_BUTTON_DPAD_RIGHT);
-    input.dpad_up = SDL_GetGamepadButton(pad, SDL_GAMEPAD_BUTTON_DPAD_UP);
-    input.dpad_down = SDL_GetGamepadButton(pad, SDL_GAMEPAD_BUTTON_DPAD_DOWN);
-    input.south = SDL_GetGamepadButton(pad, SDL_GAMEPAD_BUTTON_SOUTH);
-    input.east = SDL_GetGamepadButton(pad, SDL_GAMEPAD_BUTTON_EAST);
-}
-
 } // namespace
-
-HostInput window_read_host_input()
-{
-    HostInput input;
-    read_keyboard(input);
-    // The sources combine, so a press already let go joins the mouse's set.
-    input.mouse_buttons = window_state.mouse_buttons | window_state.pressed_since_pass;
-    input.keyboard_buttons = window_state.keyboard_buttons;
-    window_state.pressed_since_pass = 0;
-    for (int slot = 0; slot < GAMEPAD_SLOTS; ++slot)
-        if (window_state.gamepads[slot])
-            read_gamepad(window_state.gamepads[slot], input.gamepads[slot]);
-    return input;
-}
 
 namespace {
 
@@ -138,64 +105,106 @@ void report_shot(uint64_t elapsed_ns)
 
 WindowStats window_stats;
 
-int window_loop(const RunOptions& options)
+namespace {
+
+// Input of the pass: the gamepads' actions, then the pointer, which stands
+// still with the machine (a pause changes nothing the machine sees).
+void take_input(uint64_t now_ns, uint64_t previous_ns)
+{
+    window_read_pads();
+    session_poll();
+    if (play_control_frozen()) {
+        window_state.pressed_since_pass = 0;
+        return;
+    }
+    machine_pointer_host_pass(window_read_host_input(), double(now_ns - previous_ns) / 1e9);
+    machine_recording_step();
+}
+
+// Runs the machine as far as the pass allows; a machine that stops says so.
+void run_machine(uint64_t now_ns, ShotState& shots)
+{
+    WindowState& w = window_state;
+    int& status = play_control.status;
+    uint64_t target =
+        pacing_target(w.epoch, now_ns, machine_cycle_count(), machine_clock_hz(), machine_cycles_per_field());
+    bool frozen = play_control_frozen();
+    if (frozen)
+        pacing_hold(w.epoch, now_ns, machine_cycle_count());
+    target = play_control_target(target);
+    CpuTimer tools_before;
+    target = play_tools_target(target, frozen, status, now_ns);
+    tools_before.add_to(window_stats.play_tools_cpu_ns);
+    if (status == 1 && machine_cycle_count() < target) {
+        CpuTimer run;
+        status = machine_run_until(target);
+        run.add_to(window_stats.emulation_cpu_ns);
+        shot_check(shots, machine_rendered_fields());
+        if (status != 1)
+            play_control_stopped(status);
+    }
+    CpuTimer tools_after;
+    play_tools_after_run(w.epoch, now_ns);
+    tools_after.add_to(window_stats.play_tools_cpu_ns);
+}
+
+bool frame_needed(uint64_t now_ns)
+{
+    return window_frame_needed() || overlay_frame_needed(now_ns);
+}
+
+void present(uint64_t now_ns)
+{
+    window_present_field();
+    overlay_draw(now_ns);
+}
+
+} // namespace
+
+int window_loop(RunOptions& options)
 {
     WindowState& w = window_state;
     ShotState shots{options.shot_folder, options.shot_interval, -1};
-    uint64_t previous_ns = SDL_GetTicksNS();
-    PacingEpoch epoch{previous_ns, machine_cycle_count()};
-    int status = 1;
+    uint64_t start_ns = SDL_GetTicksNS();
+    uint64_t previous_ns = start_ns;
+    w.epoch = PacingEpoch{start_ns, machine_cycle_count()};
     w.running = true;
-    w.paused = false;
+    w.minimised = false;
     CpuTimer loop;
     for (;; ++window_stats.passes) {
         SDL_Event event;
         while (SDL_PollEvent(&event))
             window_handle_event(event);
         uint64_t now_ns = SDL_GetTicksNS();
-        machine_pointer_host_pass(window_read_host_input(), double(now_ns - previous_ns) / 1e9);
-        machine_recording_step();
-        if (w.paused) {
+        take_input(now_ns, previous_ns);
+        if (w.minimised) {
             // Minimised: no emulation, no sound, no drawing.
-            pacing_hold(epoch, now_ns, machine_cycle_count());
+            pacing_hold(w.epoch, now_ns, machine_cycle_count());
             SDL_Delay(PAUSED_WAIT_MS);
             if (!w.running)
                 break;
             previous_ns = now_ns;
             continue;
         }
-        uint64_t target = pacing_target(epoch, now_ns, machine_cycle_count(), machine_clock_hz(),
-                                        machine_cycles_per_field());
-        CpuTimer tools_before;
-        target = play_tools_target(target, status);
-        tools_before.add_to(window_stats.play_tools_cpu_ns);
-        if (status == 1 && machine_cycle_count() < target) {
-            CpuTimer run;
-            status = machine_run_until(target);
-            run.add_to(window_stats.emulation_cpu_ns);
-            shot_check(shots, machine_rendered_fields());
-            if (status != 1)
-                std::fprintf(stderr, "emulation stopped (%d)\n", status);
-        }
-        CpuTimer tools_after;
-        play_tools_after_run(epoch, now_ns);
-        tools_after.add_to(window_stats.play_tools_cpu_ns);
+        run_machine(now_ns, shots);
         audio_hand_off();
-        uint64_t elapsed_ns = now_ns - epoch.wall_ns;
+        // The shot's time runs from the loop's start: a menu or a pause
+        // holds the emulated time, not the wall clock.
+        uint64_t elapsed_ns = now_ns - start_ns;
         bool shot_due = w.shot_path && elapsed_ns > w.shot_delay_ns;
-        if (!shot_due && !window_frame_needed()) {
+        if (!shot_due && !frame_needed(now_ns)) {
             // The same frame again would only wait for the display: wait
             // for the next field instead (a display faster than 50 Hz, or a
-            // stopped machine).
-            wait_for_next_field(epoch, status);
+            // machine that stands still).
+            wait_for_next_field(w.epoch, play_control.status);
             if (!w.running)
                 break;
             previous_ns = now_ns;
             continue;
         }
-        CpuTimer present;
+        CpuTimer drawing;
         ++window_stats.frames;
-        window_present_field();
+        present(now_ns);
         if (shot_due) {
             // Read back before the present: afterwards the back buffer's content is undefined.
             window_save_shot(w.shot_path);
@@ -204,7 +213,7 @@ int window_loop(const RunOptions& options)
             break;
         }
         SDL_RenderPresent(w.renderer);
-        present.add_to(window_stats.present_cpu_ns);
+        drawing.add_to(window_stats.present_cpu_ns);
         if (!w.running)
             break;
         previous_ns = now_ns;

@@ -1,13 +1,17 @@
-#include <atomic>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/options.h"
 #include "app/settings.h"
+#include "app/window/disc_dialog.h"
 #include "app/window/layout.h"
+#include "app/window/menu.h"
+#include "app/window/messages.h"
+#include "app/window/overlay.h"
+#include "app/window/play_control.h"
 #include "app/window/play_tools.h"
+#include "app/window/session.h"
 #include "app/window/window.h"
 #include "app/window/window_state.h"
 
@@ -15,24 +19,11 @@ WindowState window_state;
 
 namespace {
 
-constexpr int WINDOW_WIDTH = 1152; // pixels at start
-constexpr int WINDOW_MIN_WIDTH = 384;
-constexpr int WINDOW_MIN_HEIGHT = 288;
 constexpr int AUDIO_FRAMES_PER_SECOND = 37800;
 constexpr int DIALOG_POLL_MS = 16;
-constexpr int CHOSEN_PATH_MAX = 1023;
-constexpr int ABSOLUTE_PATH_MAX = 4095;
+constexpr int PLACE_MAX = 4096; // characters of the message box's text
 constexpr const char* TITLE = "Vantrel  (F1: controls)";
 constexpr const char* NOT_A_DISC = "That file is not a readable CD-i disc image.";
-
-// The open-file dialog's answer; its callback may run on another thread. The
-// path is written before the state says chosen.
-enum DialogState { DIALOG_PENDING, DIALOG_CHOSEN, DIALOG_CANCELLED, DIALOG_FAILED };
-struct DialogAnswer {
-    char path[CHOSEN_PATH_MAX + 1] = ""; // the chosen file, or SDL's error text
-    std::atomic<int> state{DIALOG_PENDING};
-};
-DialogAnswer dialog_answer;
 
 // Why SDL's sound could not start, or empty.
 char audio_init_error[256] = "";
@@ -46,12 +37,24 @@ void find_data_folder(char* folder, size_t capacity)
     }
 }
 
-bool decide_fullscreen(const RunOptions& options)
+// Fullscreen by the player's last choice, or forced by the start.
+bool decide_fullscreen(const RunOptions& options, bool* forced)
 {
     const char* steam_deck = SDL_getenv("SteamDeck");
-    if (steam_deck && steam_deck[0] == '1')
-        return true;
-    return std::strcmp(settings_get("fullscreen", "0"), "1") == 0 || options.start_fullscreen;
+    bool chosen = std::strcmp(settings_get("fullscreen", "0"), "1") == 0;
+    *forced = !chosen && (options.start_fullscreen || (steam_deck && steam_deck[0] == '1'));
+    return chosen || *forced;
+}
+
+// The machine's problems go over the picture too.
+void show_problem(const char* line)
+{
+    message_error("%s", line);
+}
+
+void show_binding_problem(const char* line)
+{
+    message_problem("%s", line);
 }
 
 } // namespace
@@ -59,11 +62,11 @@ bool decide_fullscreen(const RunOptions& options)
 bool window_create(const RunOptions& options)
 {
     WindowState& w = window_state;
-    if (!SDL_CreateWindowAndRenderer(TITLE, WINDOW_WIDTH, window_start_height(options.border_crop),
+    if (!SDL_CreateWindowAndRenderer(TITLE, 1152, window_start_height(options.border_crop),
                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY, &w.window,
                                      &w.renderer))
         return false;
-    SDL_SetWindowMinimumSize(w.window, WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT);
+    SDL_SetWindowMinimumSize(w.window, 384, 288);
     SDL_SetRenderVSync(w.renderer, 1);
     w.field_texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
                                         MACHINE_FIELD_WIDTH, MACHINE_FIELD_LINES);
@@ -85,37 +88,10 @@ int unreadable_disc(const char* path)
     return 1;
 }
 
-// Keeps the disc's absolute path (the path as given when it cannot be made
-// absolute) for next time.
-void remember_disc(const char* path)
-{
-    char resolved[PATH_MAX];
-    char absolute[ABSOLUTE_PATH_MAX + 1];
-    std::snprintf(absolute, sizeof absolute, "%s", realpath(path, resolved) ? resolved : path);
-    settings_set("disc", absolute);
-}
-
-void SDLCALL dialog_answered(void*, const char* const* files, int)
-{
-    // SDL's error text belongs to the thread that calls back: keep it here.
-    if (!files) {
-        std::snprintf(dialog_answer.path, sizeof dialog_answer.path, "%s", SDL_GetError());
-        dialog_answer.state.store(DIALOG_FAILED, std::memory_order_release);
-        return;
-    }
-    // SDL's zenity dialog reports a cancel as one empty name.
-    if (!files[0] || !files[0][0]) {
-        dialog_answer.state.store(DIALOG_CANCELLED, std::memory_order_release);
-        return;
-    }
-    std::snprintf(dialog_answer.path, sizeof dialog_answer.path, "%s", files[0]);
-    dialog_answer.state.store(DIALOG_CHOSEN, std::memory_order_release);
-}
-
 // Keeps the window alive while the dialog is open. False when the user quit.
 bool wait_for_dialog()
 {
-    while (dialog_answer.state.load(std::memory_order_acquire) == DIALOG_PENDING) {
+    while (disc_dialog_state() == DISC_DIALOG_PENDING) {
         SDL_Event event;
         while (SDL_PollEvent(&event))
             if (event.type == SDL_EVENT_QUIT)
@@ -135,28 +111,27 @@ int choose_disc_in_dialog()
                              "Please choose your Vantrel CD-i disc image (.chd, or .cue/.bin).\n"
                              "It is remembered for next time.",
                              window_state.window);
-    static const SDL_DialogFileFilter filters[] = {{"CD-i disc image (CHD, CUE, BIN)", "chd;cue;bin"},
-                                                   {"All files", "*"}};
-    SDL_ShowOpenFileDialog(dialog_answered, nullptr, window_state.window, filters, 2, nullptr, false);
+    disc_dialog_show();
     if (!wait_for_dialog()) {
         window_close();
         return 0;
     }
-    int state = dialog_answer.state.load(std::memory_order_acquire);
-    if (state == DIALOG_FAILED) {
+    DiscDialogState state = disc_dialog_state();
+    disc_dialog_forget();
+    if (state == DISC_DIALOG_FAILED) {
         // Without a dialog the user has no way to choose: say so rather than end quietly.
         std::fprintf(stderr, "no file dialog: %s (give the disc image on the command line)\n",
-                     dialog_answer.path);
+                     disc_dialog_path());
         window_close();
         return 1;
     }
-    if (state == DIALOG_CANCELLED) {
+    if (state == DISC_DIALOG_CANCELLED) {
         window_close();
         return 0;
     }
-    if (!machine_disc_open(dialog_answer.path))
-        return unreadable_disc(dialog_answer.path);
-    remember_disc(dialog_answer.path);
+    if (!machine_disc_open(disc_dialog_path()))
+        return unreadable_disc(disc_dialog_path());
+    session_remember_disc(disc_dialog_path());
     return -1;
 }
 
@@ -166,15 +141,15 @@ int choose_disc(RunOptions& options)
     if (options.disc_path) {
         if (!machine_disc_open(options.disc_path))
             return unreadable_disc(options.disc_path);
-        remember_disc(options.disc_path);
+        session_remember_disc(options.disc_path);
         return -1;
     }
     // A remembered disc that is gone leads to the dialog without a message.
     const char* remembered = settings_get("disc", nullptr);
     if (remembered && machine_disc_open(remembered)) {
-        char path[ABSOLUTE_PATH_MAX + 1];
+        char path[DISC_PATH_MAX + 1];
         std::snprintf(path, sizeof path, "%s", remembered);
-        remember_disc(path);
+        session_remember_disc(path);
         return -1;
     }
     return choose_disc_in_dialog();
@@ -183,16 +158,17 @@ int choose_disc(RunOptions& options)
 void open_audio()
 {
     if (audio_init_error[0]) {
-        std::fprintf(stderr, "no audio: %s\n", audio_init_error);
+        message_problem("no audio: %s", audio_init_error);
         return;
     }
     const SDL_AudioSpec spec = {SDL_AUDIO_S16LE, 2, AUDIO_FRAMES_PER_SECOND};
     window_state.audio =
         SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, nullptr, nullptr);
     if (!window_state.audio) {
-        std::fprintf(stderr, "no audio: %s\n", SDL_GetError());
+        message_problem("no audio: %s", SDL_GetError());
         return;
     }
+    play_control_apply_volume();
     SDL_ResumeAudioStreamDevice(window_state.audio);
 }
 
@@ -203,21 +179,36 @@ void read_shot_settings()
         window_state.shot_delay_ns = uint64_t(std::atof(delay) * 1e9);
 }
 
+// The first run opens the menu on its Controls page.
 void first_run_help()
 {
-    if (window_state.shot_path || std::strcmp(settings_get("help_shown", "0"), "1") == 0)
+    if (std::strcmp(settings_get("help_shown", "0"), "1") == 0)
         return;
-    window_show_controls();
+    menu_open(MENU_CONTROLS);
     settings_set("help_shown", "1");
+}
+
+// A start-up that fails after the window opened shows why before the window
+// closes: started from a menu, the player has no terminal.
+void startup_failed()
+{
+    char text[PLACE_MAX];
+    messages_error_text(text, sizeof text);
+    if (!text[0])
+        std::snprintf(text, sizeof text, "The game cannot start.");
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Vantrel", text, window_state.window);
+    window_close();
 }
 
 } // namespace
 
-const HostFrontEnd sdl_front_end = {find_data_folder, window_open, window_run};
+const HostFrontEnd sdl_front_end = {find_data_folder, window_open, window_run, startup_failed};
 
 int window_open(RunOptions& options)
 {
-    bool fullscreen = decide_fullscreen(options);
+    bool forced = false;
+    bool fullscreen = decide_fullscreen(options, &forced);
+    (void)forced;
     if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) {
         std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
         return 1;
@@ -227,22 +218,30 @@ int window_open(RunOptions& options)
     if (!SDL_InitSubSystem(SDL_INIT_AUDIO))
         std::snprintf(audio_init_error, sizeof audio_init_error, "%s", SDL_GetError());
     SDL_SetHint(SDL_HINT_APP_NAME, "Vantrel");
+    machine_set_problem_hook(show_problem);
     if (!window_create(options)) {
         std::fprintf(stderr, "SDL window: %s\n", SDL_GetError());
         window_close();
         return 1;
     }
+    if (!overlay_init(window_state.window, window_state.renderer))
+        std::fprintf(stderr, "no menu: Dear ImGui cannot start\n");
     if (fullscreen)
         SDL_SetWindowFullscreen(window_state.window, true);
     std::snprintf(window_state.scale_mode, sizeof window_state.scale_mode, "%s",
                   settings_get("scale", "sharp"));
     window_state.border_crop = options.border_crop;
+    window_state.options = &options;
     return choose_disc(options);
 }
 
 int window_run(RunOptions& options)
 {
     machine_compose_every_field();
+    machine_set_fatal_stop_returns();
+    bindings_load(show_binding_problem);
+    play_control_load_settings();
+    play_tools_load_settings();
     open_audio();
     window_fill_gamepad_slots();
     window_set_title();
@@ -272,6 +271,8 @@ void window_close()
     window_x11_closing(true);
     if (w.audio)
         SDL_DestroyAudioStream(w.audio);
+    menu_forget_thumbnails();
+    overlay_shutdown();
     if (w.sharp_texture)
         SDL_DestroyTexture(w.sharp_texture);
     if (w.field_texture)

@@ -8,6 +8,8 @@
 
 #include "app/machine_interface.h"
 #include "app/window/audio_latency.h"
+#include "app/window/bindings.h"
+#include "app/window/pacing.h"
 
 struct RunOptions;
 
@@ -39,6 +41,13 @@ struct WindowState {
     SDL_AudioStream* audio = nullptr; // null: no sound
     AudioLatency audio_latency;
     SDL_Gamepad* gamepads[GAMEPAD_SLOTS] = {};
+    // Each gamepad's inputs this pass and the last, its actions down last
+    // pass (a press acts once), and the inputs that still act on nothing:
+    // held when the menu closed, until they are let go.
+    PadInputs pad_inputs[GAMEPAD_SLOTS];
+    PadInputs pad_inputs_before[GAMEPAD_SLOTS];
+    bool pad_actions_down[GAMEPAD_SLOTS][ACTION_COUNT] = {};
+    bool pad_ignored[GAMEPAD_SLOTS][PAD_INPUT_COUNT] = {};
 
     char scale_mode[SCALE_MODE_MAX + 1] = "sharp"; // "sharp", "nearest" or "linear"
     bool border_crop = true;
@@ -48,11 +57,14 @@ struct WindowState {
     // the same pass (a touchpad tap) still counts for one pass.
     int pressed_since_pass = 0;
 
-    bool running = true; // cleared by a quit request
-    bool paused = false; // the window is minimised
+    bool running = true;    // cleared by a quit request
+    bool minimised = false; // the game pauses while the window is minimised
+    PacingEpoch epoch;      // where emulated time follows the wall clock from
 
     const char* shot_path = nullptr; // VT_WINDOW_SHOT: save the window as a BMP and leave
     uint64_t shot_delay_ns = 6000000000;
+
+    RunOptions* options = nullptr; // the start's; Reset and Open disc boot with them
 };
 extern WindowState window_state;
 
@@ -82,7 +94,21 @@ void window_set_title();
 void window_handle_event(const SDL_Event& event);
 void window_fill_gamepad_slots();
 void window_release_mouse();
-void window_show_controls();
+
+// What the actions of the bindings do (actions.cpp): a press action once,
+// a held one while down.
+void window_act(Action action);
+void window_hold(Action action, bool down);
+void window_hold_pad(Action action, bool down);
+void window_toggle_fullscreen();
+void window_next_scale();
+void window_set_scale_mode(const char* mode);
+void window_toggle_border_crop();
+void window_set_planet_pace(int pace);
+// The machine jumped in time (a load, a rewind step, a reset): no sound of
+// the timeline left, the picture sent again, emulated time following the
+// wall clock from here.
+void window_after_jump();
 
 // Presentation (present.cpp): draws the current field, and saves what was
 // drawn as a BMP file (false when that fails).
@@ -97,11 +123,17 @@ bool window_frame_needed();
 void window_redraw();
 bool window_save_shot(const char* path);
 
+// The gamepads' inputs of this pass (pad_input.cpp): the press actions
+// they begin act, the held ones follow them. With the menu open only the
+// menu's own buttons act.
+void window_read_pads();
+// The inputs held now act on nothing until they are let go (the menu closed).
+void window_ignore_held_pads();
 // The keys, buttons and gamepads as they are now; forgets the presses
-// already let go (window_loop.cpp).
+// already let go (pad_input.cpp).
 HostInput window_read_host_input();
 // The window loop; returns the exit code.
-int window_loop(const RunOptions& options);
+int window_loop(RunOptions& options);
 // Destroys the SDL objects and shuts SDL down.
 void window_close();
 // Under X11, SDL takes no notice of the window's moves while it closes

@@ -10,6 +10,7 @@
 
 #include "app/settings.h"
 #include "app/window/bindings.h"
+#include "app/window/choices.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -237,6 +238,27 @@ TEST_F(Bindings, ACollisionIsRefusedAndAChangeIsKept)
     EXPECT_NE(text.find("pad_mute=y\n"), std::string::npos) << text;
     bindings_restore_defaults(ACTION_PAUSE);
     EXPECT_NE(read_file_text(folder / "settings.txt").find("key_pause=P,Pause\n"), std::string::npos);
+}
+
+TEST(Choices, ScaleModesCycleAndUnknownTextsGoToSharp)
+{
+    std::string mode = "sharp";
+    const char* expected[] = {"nearest", "linear", "sharp", "nearest"};
+    for (const char* next : expected) {
+        mode = next_scale_mode(mode.c_str());
+        EXPECT_EQ(mode, next);
+    }
+    EXPECT_STREQ(next_scale_mode("blurry"), "sharp");
+    EXPECT_STREQ(next_scale_mode(""), "sharp");
+}
+
+TEST(Choices, PlanetPaceCycles)
+{
+    struct Case {
+        int pace, next;
+    } cases[] = {{100, 70}, {150, 70}, {99, 50}, {70, 50}, {69, 100}, {50, 100}, {25, 100}};
+    for (const Case& c : cases)
+        EXPECT_EQ(next_planet_pace(c.pace), c.next) << c.pace;
 }
 
 } // namespace

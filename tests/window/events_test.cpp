@@ -2,6 +2,8 @@
 #include <string>
 
 #include "app/settings.h"
+#include "app/window/menu.h"
+#include "app/window/play_control.h"
 #include "input/pointer.h"
 #include "kernel/scheduler.h"
 #include "window_test_support.h"
@@ -23,18 +25,24 @@ class WindowEvents : public WindowTest {
     }
     void TearDown() override
     {
+        menu_close();
+        play_control = PlayControl{};
         close_window();
         settings_reset();
         std::filesystem::remove_all(folder);
     }
 
-    static void key(SDL_EventType type, SDL_Keycode code, SDL_Keymod modifiers = SDL_KMOD_NONE)
+    // A key as a US keyboard gives it: its place and its code.
+    static void key(SDL_EventType type, SDL_Keycode code, SDL_Keymod modifiers = SDL_KMOD_NONE,
+                    bool repeat = false)
     {
         SDL_Event event = {};
         event.type = type;
         event.key.key = code;
+        event.key.scancode = SDL_GetScancodeFromKey(code, nullptr);
         event.key.mod = modifiers;
         event.key.down = type == SDL_EVENT_KEY_DOWN;
+        event.key.repeat = repeat;
         window_handle_event(event);
     }
     static void mouse_button(SDL_EventType type, Uint8 button)
@@ -43,6 +51,8 @@ class WindowEvents : public WindowTest {
         event.type = type;
         event.button.button = button;
         event.button.down = type == SDL_EVENT_MOUSE_BUTTON_DOWN;
+        event.button.x = 576; // on the picture
+        event.button.y = 370;
         window_handle_event(event);
     }
     // The buttons one pass of the window loop gives the pointer.
@@ -145,20 +155,30 @@ TEST_F(WindowEvents, FunctionKeysChangeAndStoreTheirSettings)
     EXPECT_EQ(planet_pace, 100);
 }
 
-// A held key repeats its action: F2 held cycles the scale mode on.
-TEST_F(WindowEvents, KeyRepeatsAreActedOn)
+// A held key acts once: its repeats change nothing and write nothing.
+TEST_F(WindowEvents, KeyRepeatsAreNotActedOn)
 {
-    const char* modes[] = {"nearest", "linear", "sharp", "nearest"};
-    for (const char* mode : modes) {
-        SDL_Event event = {};
-        event.type = SDL_EVENT_KEY_DOWN;
-        event.key.key = SDLK_F2;
-        event.key.down = true;
-        event.key.repeat = mode != modes[0];
-        window_handle_event(event);
-        EXPECT_STREQ(window_state.scale_mode, mode);
+    struct Case {
+        SDL_Keycode code;
+        const char* line;
+    } cases[] = {{SDLK_F2, "scale=nearest\n"},
+                 {SDLK_F3, "crop_top=0\n"},
+                 {SDLK_F4, "planet_pace=70\n"},
+                 {SDLK_M, "mute=1\n"}};
+    for (const Case& c : cases) {
+        key(SDL_EVENT_KEY_DOWN, c.code);
+        std::string once = settings_text();
+        EXPECT_NE(once.find(c.line), std::string::npos) << c.line << once;
+        auto written = std::filesystem::last_write_time(folder / "settings.txt");
+        for (int repeat = 0; repeat < 5; ++repeat)
+            key(SDL_EVENT_KEY_DOWN, c.code, SDL_KMOD_NONE, true);
+        key(SDL_EVENT_KEY_UP, c.code);
+        EXPECT_EQ(settings_text(), once) << SDL_GetKeyName(c.code);
+        EXPECT_EQ(std::filesystem::last_write_time(folder / "settings.txt"), written);
     }
-    EXPECT_NE(settings_text().find("scale=nearest\n"), std::string::npos);
+    key(SDL_EVENT_KEY_DOWN, SDLK_P);
+    key(SDL_EVENT_KEY_DOWN, SDLK_P, SDL_KMOD_NONE, true);
+    EXPECT_TRUE(play_control.paused);
 }
 
 TEST_F(WindowEvents, PlanetPaceShowsInTheTitle)
@@ -194,13 +214,57 @@ TEST_F(WindowEvents, QuitAndMinimiseAndRestore)
             window_handle_event(event);
         }
         EXPECT_EQ(window_state.running, s.running) << s.type;
-        EXPECT_EQ(window_state.paused, s.paused) << s.type;
+        EXPECT_EQ(window_state.minimised, s.paused) << s.type;
     }
     window_state.running = true;
     SDL_Event quit = {};
     quit.type = SDL_EVENT_QUIT;
     window_handle_event(quit);
     EXPECT_FALSE(window_state.running);
+}
+
+// With the menu open the game gets nothing: no button, no choice of the
+// keys that act on the play; the shortcuts still work.
+TEST_F(WindowEvents, EscOpensTheMenuWhichHoldsTheGameKeys)
+{
+    key(SDL_EVENT_KEY_DOWN, SDLK_ESCAPE);
+    key(SDL_EVENT_KEY_UP, SDLK_ESCAPE);
+    ASSERT_TRUE(menu_is_open());
+    EXPECT_TRUE(play_control_frozen());
+    key(SDL_EVENT_KEY_DOWN, SDLK_SPACE);
+    key(SDL_EVENT_KEY_DOWN, SDLK_F2);
+    key(SDL_EVENT_KEY_DOWN, SDLK_P);
+    EXPECT_EQ(pass_buttons(), 0);
+    EXPECT_STREQ(window_state.scale_mode, "sharp");
+    EXPECT_FALSE(play_control.paused);
+    key(SDL_EVENT_KEY_DOWN, SDLK_F1); // another page, still open
+    EXPECT_EQ(menu_page(), MENU_CONTROLS);
+    key(SDL_EVENT_KEY_DOWN, SDLK_ESCAPE); // a page back
+    EXPECT_EQ(menu_page(), MENU_MAIN);
+    key(SDL_EVENT_KEY_DOWN, SDLK_ESCAPE);
+    EXPECT_FALSE(menu_is_open());
+    window_state.running = true;
+    key(SDL_EVENT_KEY_DOWN, SDLK_ESCAPE);
+    key(SDL_EVENT_KEY_DOWN, SDLK_Q, SDL_KMOD_LCTRL);
+    EXPECT_FALSE(window_state.running);
+}
+
+// A right click on the black around the picture opens the menu, with the
+// mouse free; on the picture it is button 2.
+TEST_F(WindowEvents, RightClickOnTheBorderOpensTheMenu)
+{
+    SDL_SetWindowSize(window_state.window, 1152, 900);
+    SDL_SyncWindow(window_state.window);
+    SDL_Event event = {};
+    event.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
+    event.button.button = SDL_BUTTON_RIGHT;
+    event.button.down = true;
+    event.button.x = 576;
+    event.button.y = 10; // above the picture of 1152 x 739
+    window_handle_event(event);
+    EXPECT_TRUE(menu_is_open());
+    EXPECT_EQ(pass_buttons(), 0);
+    EXPECT_FALSE(SDL_GetWindowRelativeMouseMode(window_state.window));
 }
 
 } // namespace

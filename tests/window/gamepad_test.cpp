@@ -1,3 +1,6 @@
+#include "app/window/menu.h"
+#include "app/window/play_control.h"
+#include "app/window/play_tools.h"
 #include "window_test_support.h"
 
 namespace {
@@ -13,6 +16,8 @@ class Gamepads : public WindowTest {
     }
     void TearDown() override
     {
+        menu_close();
+        play_tools = PlayTools{};
         for (SDL_JoystickID id : attached)
             SDL_DetachVirtualJoystick(id);
         handle_events();
@@ -105,6 +110,7 @@ TEST_F(Gamepads, StickDpadAndButtonsAreRead)
     SDL_SetJoystickVirtualButton(device(0), SDL_GAMEPAD_BUTTON_EAST, true);
     SDL_SetJoystickVirtualButton(device(0), SDL_GAMEPAD_BUTTON_DPAD_RIGHT, true);
     handle_events();
+    window_read_pads();
     HostInput input = window_read_host_input();
     const GamepadInput& pad0 = input.gamepads[0];
     const GamepadInput& pad1 = input.gamepads[1];
@@ -119,6 +125,46 @@ TEST_F(Gamepads, StickDpadAndButtonsAreRead)
     EXPECT_TRUE(pad1.dpad_up);
     EXPECT_TRUE(pad1.south);
     EXPECT_FALSE(input.gamepads[2].present);
+}
+
+// One pass of the window loop with the buttons of slot 0 set as given.
+void press(SDL_Joystick* pad, std::initializer_list<SDL_GamepadButton> down)
+{
+    for (int button = 0; button < SDL_GAMEPAD_BUTTON_COUNT; ++button)
+        SDL_SetJoystickVirtualButton(pad, button, false);
+    for (SDL_GamepadButton button : down)
+        SDL_SetJoystickVirtualButton(pad, button, true);
+}
+
+// Start opens the menu and Start again leaves it; A that chose in the menu
+// reaches the game only once let go and pressed again. Back+RB saves, once
+// per press.
+TEST_F(Gamepads, StartOpensTheMenuAndPairsActOnce)
+{
+    attach();
+    auto pass = [&](std::initializer_list<SDL_GamepadButton> down) {
+        press(device(0), down);
+        handle_events();
+        window_read_pads();
+        return window_read_host_input().gamepads[0];
+    };
+    pass({SDL_GAMEPAD_BUTTON_START});
+    EXPECT_TRUE(menu_is_open());
+    pass({});
+    pass({SDL_GAMEPAD_BUTTON_SOUTH});
+    EXPECT_TRUE(play_control_frozen()) << "A belongs to the menu: the game reads nothing";
+    pass({SDL_GAMEPAD_BUTTON_SOUTH, SDL_GAMEPAD_BUTTON_START});
+    EXPECT_FALSE(menu_is_open());
+    EXPECT_FALSE(pass({SDL_GAMEPAD_BUTTON_SOUTH}).south) << "held since the menu";
+    pass({});
+    EXPECT_TRUE(pass({SDL_GAMEPAD_BUTTON_SOUTH}).south);
+    pass({SDL_GAMEPAD_BUTTON_BACK});
+    pass({SDL_GAMEPAD_BUTTON_BACK, SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER});
+    EXPECT_EQ(play_tools.save_slot, 1);
+    play_tools.save_slot = 0;
+    pass({SDL_GAMEPAD_BUTTON_BACK, SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER});
+    EXPECT_EQ(play_tools.save_slot, 0) << "held, it saves once";
+    EXPECT_FALSE(menu_is_open()) << "Start was not pressed";
 }
 
 } // namespace

@@ -1,0 +1,22 @@
+// What the window draws over the game's picture with Dear ImGui: the menu
+// and the messages. ImGui runs only while there is something of it to see:
+// with the menu closed and no message, a frame is the picture alone.
+#pragma once
+
+#include <SDL3/SDL.h>
+
+#include <cstdint>
+
+// After the renderer exists. False when ImGui cannot start: the game still
+// plays, without menu and messages.
+bool overlay_init(SDL_Window* window, SDL_Renderer* renderer);
+void overlay_shutdown();
+
+// Hands an event to the menu while it is open.
+void overlay_event(const SDL_Event& event, uint64_t now_ns);
+// The overlay would draw a different frame now than the last one.
+bool overlay_frame_needed(uint64_t now_ns);
+// The next frames draw the overlay anew: the menu changed.
+void overlay_touch(uint64_t now_ns);
+// Draws the overlay, if any, over what the renderer holds.
+void overlay_draw(uint64_t now_ns);
