@@ -44,14 +44,11 @@ bool wide_button(const char* label)
     return ImGui::Button(label, ImVec2(-FLT_MIN, 0));
 }
 
-// The first item of a page gets the cursor when the page opens.
+// The first item of a page gets the cursor when the page opens (each page
+// is a window of its own, which ImGui then sees appear).
 void first_item()
 {
-    if (!menu.page_changed)
-        return;
     ImGui::SetItemDefaultFocus();
-    ImGui::SetKeyboardFocusHere(-1);
-    menu.page_changed = false;
 }
 
 void heading(const char* text)
@@ -221,7 +218,9 @@ void stopped_page()
 {
     heading("The game stopped");
     ImGui::TextWrapped("%s", play_control.stop_text);
-    ImGui::TextDisabled("Reset boots the disc again; a saved state goes on from where it was saved.");
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    ImGui::TextWrapped("Reset boots the disc again; a saved state goes on from where it was saved.");
+    ImGui::PopStyleColor();
     if (wide_button("Reset (boot the disc again)"))
         session_reset();
     first_item();
@@ -245,9 +244,17 @@ void draw_page()
     ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Always,
                             ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0), ImVec2(width, io.DisplaySize.y * 0.94f));
-    if (menu.page_changed)
+    bool appearing = menu.page_changed;
+    if (appearing)
         ImGui::SetNextWindowFocus();
-    ImGui::Begin("##menu", nullptr, PANEL_FLAGS);
+    menu.page_changed = false;
+    static const char* const names[] = {"##main",    "##save",     "##load",   "##recent",
+                                        "##options", "##controls", "##stopped"};
+    ImGui::Begin(names[menu.page], nullptr, PANEL_FLAGS);
+    // The cursor of the keyboard and gamepad shows at once, on the page's
+    // first item: Enter or A there acts without a move first.
+    if (appearing)
+        ImGui::SetNavCursorVisible(true);
     switch (menu.page) {
     case MENU_MAIN:
         main_page();
