@@ -96,5 +96,5 @@ DiscSwitch machine_switch_disc(const char* path, const char* current_path, const
         return disc_open(current_path) ? DISC_REFUSED : DISC_LOST;
     stop_recording_at_jump("another disc was opened");
     rewind_reset();
-    return boot_disc(options, nullptr) ? DISC_SWITCHED : DISC_LOST;
+    return boot_disc(options, nullptr) ? DISC_SWITCHED : DISC_NOT_BOOTED;
 }

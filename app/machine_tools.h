@@ -42,9 +42,10 @@ bool machine_screenshot(const char* path);
 // machine is then stopped.
 bool machine_reset(const RunOptions& options);
 
-// Another disc: opens `path` and boots it as machine_reset does. When `path`
+// Another disc: opens `path` and boots it as machine_reset does (a boot
+// module that cannot start stops the machine: DISC_NOT_BOOTED). When `path`
 // is no readable CD-i disc the running one is opened again and runs on
 // untouched (DISC_REFUSED); should even that fail, the machine is stopped
 // (DISC_LOST).
-enum DiscSwitch { DISC_SWITCHED, DISC_REFUSED, DISC_LOST };
+enum DiscSwitch { DISC_SWITCHED, DISC_NOT_BOOTED, DISC_REFUSED, DISC_LOST };
 DiscSwitch machine_switch_disc(const char* path, const char* current_path, const RunOptions& options);

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/machine_tools.h"
+#include "app/options.h"
 #include "app/settings.h"
 #include "app/window/disc_dialog.h"
 #include "app/window/menu.h"
@@ -122,14 +123,26 @@ void session_open_disc(const char* path)
 {
     char chosen[DISC_PATH_MAX + 1];
     std::snprintf(chosen, sizeof chosen, "%s", path); // `path` may be a recent entry, rewritten below
-    switch (machine_switch_disc(chosen, session.disc, *window_state.options)) {
+    // The debugging options of the command line (--boot, --skip, --res-byte)
+    // were meant for the disc it named: another disc boots as it is.
+    RunOptions options = *window_state.options;
+    std::snprintf(options.boot_module, sizeof options.boot_module, "cdi_launcher"); // as without --boot
+    options.skipped_count = 0;
+    options.launcher_state_given = false;
+    switch (machine_switch_disc(chosen, session.disc, options)) {
     case DISC_SWITCHED:
+        *window_state.options = options;
         session_remember_disc(chosen);
         booted();
         message_note("Disc %s", file_name(chosen));
         break;
     case DISC_REFUSED:
         message_problem("cannot read CD-i disc image %s: the game goes on", chosen);
+        break;
+    case DISC_NOT_BOOTED:
+        *window_state.options = options;
+        session_remember_disc(chosen);
+        boot_failed();
         break;
     case DISC_LOST:
         message_error("The running disc %s can no longer be read", file_name(session.disc));
