@@ -1,3 +1,4 @@
+#include "app/window/geometry.h"
 #include "app/window/layout.h"
 #include "app/window/menu.h"
 #include "app/window/menu_controls.h"
@@ -134,6 +135,7 @@ void window_event(const SDL_Event& event)
     default:
         break;
     }
+    geometry_window_event(event.type);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "app/options.h"
 #include "app/run_driver.h"
+#include "app/window/geometry.h"
 #include "app/window/menu.h"
 #include "app/window/overlay.h"
 #include "app/window/pacing.h"
@@ -177,6 +178,7 @@ int window_loop(RunOptions& options)
             window_handle_event(event);
         uint64_t now_ns = SDL_GetTicksNS();
         take_input(now_ns, previous_ns);
+        geometry_step(now_ns);
         if (w.minimised) {
             // Minimised: no emulation, no sound, no drawing.
             pacing_hold(w.epoch, now_ns, machine_cycle_count());
@@ -222,6 +224,7 @@ int window_loop(RunOptions& options)
     // The recording and the trace are finished first: they stay whole even
     // if closing the window and SDL goes wrong.
     machine_end_run();
+    geometry_flush();
     window_close();
     return 0;
 }

@@ -5,7 +5,7 @@
 #include "app/options.h"
 #include "app/settings.h"
 #include "app/window/disc_dialog.h"
-#include "app/window/layout.h"
+#include "app/window/geometry.h"
 #include "app/window/menu.h"
 #include "app/window/messages.h"
 #include "app/window/overlay.h"
@@ -62,11 +62,18 @@ void show_binding_problem(const char* line)
 bool window_create(const RunOptions& options)
 {
     WindowState& w = window_state;
-    if (!SDL_CreateWindowAndRenderer(TITLE, 1152, window_start_height(options.border_crop),
-                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY, &w.window,
-                                     &w.renderer))
+    WindowGeometry geometry = geometry_at_start(options.border_crop);
+    // Hidden until it is in its place, so that it does not jump there.
+    if (!SDL_CreateWindowAndRenderer(TITLE, geometry.width, geometry.height,
+                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY | SDL_WINDOW_HIDDEN,
+                                     &w.window, &w.renderer))
         return false;
-    SDL_SetWindowMinimumSize(w.window, 384, 288);
+    SDL_SetWindowMinimumSize(w.window, WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT);
+    if (geometry.has_position)
+        SDL_SetWindowPosition(w.window, geometry.x, geometry.y);
+    if (geometry_start_maximised())
+        SDL_MaximizeWindow(w.window);
+    SDL_ShowWindow(w.window);
     SDL_SetRenderVSync(w.renderer, 1);
     w.field_texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
                                         MACHINE_FIELD_WIDTH, MACHINE_FIELD_LINES);
@@ -208,7 +215,6 @@ int window_open(RunOptions& options)
 {
     bool forced = false;
     bool fullscreen = decide_fullscreen(options, &forced);
-    (void)forced;
     if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) {
         std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
         return 1;
@@ -226,8 +232,11 @@ int window_open(RunOptions& options)
     }
     if (!overlay_init(window_state.window, window_state.renderer))
         std::fprintf(stderr, "no menu: Dear ImGui cannot start\n");
-    if (fullscreen)
+    if (fullscreen) {
+        if (forced)
+            geometry_forced_fullscreen();
         SDL_SetWindowFullscreen(window_state.window, true);
+    }
     std::snprintf(window_state.scale_mode, sizeof window_state.scale_mode, "%s",
                   settings_get("scale", "sharp"));
     window_state.border_crop = options.border_crop;
