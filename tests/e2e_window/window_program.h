@@ -6,10 +6,13 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,10 +98,11 @@ class WindowProgram : public ProgramTest {
         EXPECT_EQ(result.exit_code, 0) << arguments << ": " << result.err;
     }
 
-    // The main window once it is up, with the keyboard focus.
+    // The main window once it is up (its title may already say more), with
+    // the keyboard focus.
     Window main_window()
     {
-        Window window = x->wait_for_window(MAIN_TITLE);
+        Window window = x->wait_for_window(MAIN_TITLE, WAIT_TIMEOUT_MS, true);
         EXPECT_NE(window, 0u) << "no window; the player said: " << err();
         if (window)
             xdotool("windowactivate --sync " + std::to_string(window));
@@ -146,6 +150,89 @@ class WindowProgram : public ProgramTest {
             p += 3;
         }
         return picture;
+    }
+
+    // The window as the X server shows it now, read with ImageMagick's import.
+    Picture window_picture(Window window)
+    {
+        std::filesystem::path shot = dir / "window.png";
+        ProgramRun result = run("DISPLAY=" + display->name() + " import -window " + std::to_string(window) +
+                                " '" + shot.string() + "'");
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        return read_picture(shot);
+    }
+
+    // Takes window pictures until one meets `condition`; false at the timeout.
+    bool wait_for_picture(Window window, const std::function<bool(const Picture&)>& condition,
+                          Picture* last = nullptr)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_TIMEOUT_MS);
+        Picture picture;
+        do {
+            picture = window_picture(window);
+            if (picture.width > 0 && condition(picture)) {
+                if (last)
+                    *last = picture;
+                return true;
+            }
+        } while (remaining_ms(deadline) > 0);
+        if (last)
+            *last = picture;
+        return false;
+    }
+
+    // Pixels that differ by more than a little in any channel.
+    static int different_pixels(const Picture& a, const Picture& b, int from_row = 0)
+    {
+        if (a.width != b.width || a.height != b.height)
+            return a.width * a.height + 1;
+        int different = 0;
+        for (int y = from_row; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) {
+                uint32_t p = a.at(x, y), q = b.at(x, y);
+                for (int shift = 0; shift < 24; shift += 8)
+                    if (std::abs(int(p >> shift & 0xFF) - int(q >> shift & 0xFF)) > 8) {
+                        ++different;
+                        break;
+                    }
+            }
+        return different;
+    }
+
+    // Waits for the window to show the golden picture tests/golden/window/NAME
+    // (a few pixels may differ, for the rasteriser's rounding). With
+    // VANTREL_UPDATE_GOLDEN=1 the window, once it holds still, becomes the
+    // golden picture instead: look at it before it is committed.
+    void expect_golden(Window window, const std::string& name)
+    {
+        std::filesystem::path golden =
+            std::filesystem::path(VANTREL_SOURCE_DIR) / "tests/golden/window" / name;
+        const char* update = std::getenv("VANTREL_UPDATE_GOLDEN");
+        if (update && std::string(update) == "1") {
+            Picture before = window_picture(window);
+            ASSERT_TRUE(wait_for_picture(window, [&](const Picture& now) {
+                bool still = different_pixels(now, before) == 0;
+                before = now;
+                return still;
+            }));
+            std::filesystem::create_directories(golden.parent_path());
+            std::filesystem::copy_file(dir / "window.png", golden,
+                                       std::filesystem::copy_options::overwrite_existing);
+            return;
+        }
+        ASSERT_TRUE(std::filesystem::exists(golden)) << golden;
+        Picture expected = read_picture(golden);
+        Picture shown;
+        bool matched = wait_for_picture(
+            window,
+            [&](const Picture& now) {
+                return different_pixels(now, expected) <= now.width * now.height / 1000;
+            },
+            &shown);
+        std::filesystem::copy_file(dir / "window.png", dir / ("shown-" + name),
+                                   std::filesystem::copy_options::overwrite_existing);
+        EXPECT_TRUE(matched) << name << ": " << different_pixels(shown, expected)
+                             << " pixels differ; the window is kept in " << (dir / ("shown-" + name));
     }
 
     std::unique_ptr<VirtualDisplay> display;

@@ -252,7 +252,10 @@ TEST_F(WindowKeys, MouseCapturesAndItsButtonsReachTheGame)
     std::sscanf(location.out.c_str(), "X=%d\nY=%d", &mouse_x, &mouse_y);
     EXPECT_LT(mouse_x, 1910) << location.out;
     EXPECT_LT(mouse_y, 1070) << location.out;
-    // Esc lets it go (the key x after it shows that the window has taken it).
+    // The menu lets it go; once the menu is closed again, the key x shows
+    // that the window has taken both.
+    xdotool("key Escape");
+    ASSERT_TRUE(x->wait_until([&] { return x->title(window) == MAIN_TITLE + "  - menu"; }));
     xdotool("key Escape x");
     ASSERT_TRUE(wait_for_press("00008002", mark)) << err();
     xdotool("mousemove 1910 1070");
@@ -387,23 +390,23 @@ TEST_F(WindowProgram, DiscChosenInTheDialogOpensAndIsRemembered)
     EXPECT_NE(arguments.find("--file-filter=All files"), std::string::npos) << arguments;
 }
 
-// The controls are shown once, on the first run, and remembered.
+// The first run opens the menu on its Controls page, once: the next run
+// starts with the game.
 TEST_F(WindowProgram, FirstRunShowsTheControlsOnce)
 {
     start({disc("input.cue"), "--boot", "ptr_watch"});
-    Window box = x->wait_for_window("Vantrel controls");
-    ASSERT_NE(box, 0u) << err();
-    xdotool("windowactivate --sync " + std::to_string(box));
-    xdotool("key Return");
+    Window window = x->wait_for_window(MAIN_TITLE + "  - menu");
+    ASSERT_NE(window, 0u) << err();
     EXPECT_TRUE(wait_for_settings_line("help_shown=1")) << settings();
-    Window window = main_window();
-    ASSERT_NE(window, 0u);
+    xdotool("windowactivate --sync " + std::to_string(window));
+    xdotool("key Escape Escape"); // the main page, then closed
+    EXPECT_TRUE(x->wait_until([&] { return x->title(window) == MAIN_TITLE; })) << x->title(window);
     xdotool("key ctrl+q");
     ASSERT_EQ(player->wait_for_exit(), 0) << err();
-    // The second run has no box in the way: the quit key reaches the window.
     start({disc("input.cue"), "--boot", "ptr_watch"});
-    main_window();
+    window = main_window();
     ASSERT_TRUE(wait_for_err("pointer: buttons 00000000\n")) << err();
+    EXPECT_EQ(x->title(window), MAIN_TITLE);
     xdotool("key ctrl+q");
     EXPECT_EQ(player->wait_for_exit(), 0) << err();
 }

@@ -40,11 +40,12 @@ class XWindows {
 
     bool connected() const { return display_ != nullptr; }
 
-    // Waits for a managed window with exactly this title; 0 at the timeout.
-    Window wait_for_window(const std::string& wanted, int timeout_ms = WAIT_TIMEOUT_MS)
+    // Waits for a managed window with exactly this title (or, with `prefix`,
+    // one that begins with it); 0 at the timeout.
+    Window wait_for_window(const std::string& wanted, int timeout_ms = WAIT_TIMEOUT_MS, bool prefix = false)
     {
         Window found = 0;
-        wait_until([&] { return (found = find(wanted)) != 0; }, timeout_ms);
+        wait_until([&] { return (found = find(wanted, prefix)) != 0; }, timeout_ms);
         return found;
     }
 
@@ -80,6 +81,64 @@ class XWindows {
         return text;
     }
 
+    // Where the window's inside lies on the screen.
+    std::pair<int, int> position(Window window)
+    {
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display_, window, root_, 0, 0, &x, &y, &child);
+        return {x, y};
+    }
+
+    // Drops the file at `path` on `target` as a file manager does (XDND,
+    // version 5): enter, position and drop, then the file's URI handed over
+    // when the window asks for it. False when the window does not take it.
+    bool drop_file(Window target, const std::string& path, int timeout_ms = WAIT_TIMEOUT_MS)
+    {
+        Atom selection = atom("XdndSelection"), uri_list = atom("text/uri-list");
+        Window source = XCreateSimpleWindow(display_, root_, 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(display_, selection, source, CurrentTime);
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display_, target, root_, 40, 40, &x, &y, &child);
+        send_dnd(target, source, "XdndEnter", 5L << 24, long(uri_list), 0, 0);
+        send_dnd(target, source, "XdndPosition", 0, (long(x) << 16) | y, CurrentTime,
+                 long(atom("XdndActionCopy")));
+        send_dnd(target, source, "XdndDrop", 0, CurrentTime, 0, 0);
+        std::string uri = "file://" + path + "\r\n";
+        bool handed = false, finished = false;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (!finished && remaining_ms(deadline) > 0) {
+            if (!XPending(display_)) {
+                pollfd wait = {ConnectionNumber(display_), POLLIN, 0};
+                if (poll(&wait, 1, remaining_ms(deadline)) <= 0)
+                    break;
+            }
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type == SelectionRequest && event.xselectionrequest.selection == selection) {
+                const XSelectionRequestEvent& request = event.xselectionrequest;
+                XChangeProperty(display_, request.requestor, request.property, uri_list, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(uri.data()), int(uri.size()));
+                XEvent answer = {};
+                answer.xselection.type = SelectionNotify;
+                answer.xselection.requestor = request.requestor;
+                answer.xselection.selection = request.selection;
+                answer.xselection.target = request.target;
+                answer.xselection.property = request.property;
+                answer.xselection.time = request.time;
+                XSendEvent(display_, request.requestor, False, NoEventMask, &answer);
+                XFlush(display_);
+                handed = true;
+            } else if (event.type == ClientMessage && event.xclient.message_type == atom("XdndFinished")) {
+                finished = true;
+            }
+        }
+        XDestroyWindow(display_, source);
+        XFlush(display_);
+        return handed;
+    }
+
     // The window's size, 0 × 0 when it is gone.
     std::pair<int, int> size(Window window)
     {
@@ -91,6 +150,24 @@ class XWindows {
 
   private:
     static int ignore_error(Display*, XErrorEvent*) { return 0; }
+
+    Atom atom(const char* name) { return XInternAtom(display_, name, False); }
+
+    void send_dnd(Window target, Window source, const char* type, long a, long b, long c, long d)
+    {
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = target;
+        event.xclient.message_type = atom(type);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(source);
+        event.xclient.data.l[1] = a;
+        event.xclient.data.l[2] = b;
+        event.xclient.data.l[3] = c;
+        event.xclient.data.l[4] = d;
+        XSendEvent(display_, target, False, NoEventMask, &event);
+        XFlush(display_);
+    }
 
     std::vector<Window> clients()
     {
@@ -109,10 +186,10 @@ class XWindows {
         return list;
     }
 
-    Window find(const std::string& wanted)
+    Window find(const std::string& wanted, bool prefix)
     {
         for (Window window : clients())
-            if (title(window) == wanted)
+            if (prefix ? title(window).rfind(wanted, 0) == 0 : title(window) == wanted)
                 return window;
         return 0;
     }

@@ -120,7 +120,7 @@ TEST_F(PlayTools, SlotsAreSeparateAndDamagedStatesAreRefused)
     ASSERT_EQ(states.size(), 1u);
     std::ofstream(states[0], std::ios::trunc) << "VTSTATE but not really";
     xdotool("key F7");
-    ASSERT_TRUE(wait_for_title(PLAYING + "  - state 2 not loaded: see the terminal")) << x->title(window);
+    ASSERT_TRUE(wait_for_title(PLAYING + "  - state 2 not loaded")) << x->title(window);
     EXPECT_NE(err().find("cannot load state " + states[0].string() + ": not a Vantrel state file\n"),
               std::string::npos)
         << err();
