@@ -1,5 +1,9 @@
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/e2e_window/window_program.h"
 
@@ -68,6 +72,91 @@ TEST_F(WindowSession, LoadingAStateEndsTheRecordingWhereItStands)
     EXPECT_GE(count, 1);
     xdotool("key ctrl+q");
     EXPECT_EQ(player->wait_for_exit(), 0) << err();
+}
+
+// The lines of `text` in order, without the replay's "replay:" lines (which
+// only tell where the input came from) and without the last `drop` lines.
+std::vector<std::string> trace_lines(const std::string& text, size_t drop = 0)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        if (line.rfind("        replay: ", 0) != 0)
+            lines.push_back(line);
+    lines.resize(lines.size() > drop ? lines.size() - drop : 0);
+    return lines;
+}
+
+// A session in the window with pace changes (F4), a pause, fields stepped
+// one by one and the sound muted, replayed headless, gives the same fields,
+// sound, terminal output and trace: what the window does besides the game
+// changes nothing in the machine, and the recording carries each pace from
+// its cycle on (with cdi_tribes running the pace moves the alarms against
+// the fields).
+TEST_F(WindowSession, PacesPausesAndMuteReplayToTheSameRun)
+{
+    write_settings("help_shown=1\n");
+    std::filesystem::create_directories(dir / "window_shots");
+    std::filesystem::create_directories(dir / "replay_shots");
+    start({disc("state.cue"), "--boot", "cdi_tribes", "--record", "session.vtrec", "--trace", "window.txt",
+           "--shots", "window_shots:1", "--wav", "window.wav", "--nvram", "window_nvram"});
+    Window window = main_window();
+    ASSERT_NE(window, 0u);
+    const std::string slow = "Vantrel  (planet speed 70%, F4 to change)";
+    ASSERT_TRUE(wait_for_err("field: semaphore 00000001\n")) << err();
+    xdotool("key F4");
+    ASSERT_TRUE(x->wait_until([&] { return x->title(window) == slow; })) << x->title(window);
+    ASSERT_TRUE(wait_for_err("field: semaphore 00000002\n")) << err();
+    xdotool("key p");
+    ASSERT_TRUE(x->wait_until([&] { return x->title(window) == slow + "  - paused"; })) << x->title(window);
+    auto shot_count = [&] {
+        return size_t(std::distance(std::filesystem::directory_iterator(dir / "window_shots"),
+                                    std::filesystem::directory_iterator()));
+    };
+    for (int field = 0; field < 3; ++field) {
+        size_t before = shot_count();
+        xdotool("key period");
+        ASSERT_TRUE(wait_for_folder(dir / "window_shots", [&] { return shot_count() == before + 1; }));
+    }
+    xdotool("key m p x");
+    ASSERT_TRUE(wait_for_err("field: semaphore 00000004\n")) << err();
+    xdotool("key F4");
+    ASSERT_TRUE(wait_for_err("field: semaphore 00000005\n")) << err();
+    xdotool("key ctrl+q");
+    ASSERT_EQ(player->wait_for_exit(), 0) << err();
+
+    std::string session = read_file_text(dir / "session.vtrec");
+    EXPECT_EQ(session.rfind("VTREC 2 speed 100\n", 0), 0u) << session;
+    EXPECT_NE(session.find(" pace 70\n"), std::string::npos) << session;
+    EXPECT_NE(session.find(" pace 50\n"), std::string::npos) << session;
+    int last_field = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "window_shots"))
+        last_field = std::max(last_field, std::atoi(entry.path().filename().c_str() + 1));
+    ProgramRun replay =
+        run(build("vantrel") + " --headless " + disc("state.cue") +
+            " --boot cdi_tribes --replay session.vtrec --trace replay.txt --shots replay_shots:1"
+            " --wav replay.wav --nvram replay_nvram --seconds " +
+            std::to_string(last_field / 50 + 1));
+    ASSERT_EQ(replay.exit_code, 0) << replay.err;
+
+    EXPECT_EQ(replay.err.rfind(err(), 0), 0u) << "the game's terminal:\n"
+                                              << err() << "\nreplayed:\n"
+                                              << replay.err;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "window_shots")) {
+        std::string name = entry.path().filename().string();
+        if (name == "f00000.png")
+            continue; // the window's first pass, before any field
+        EXPECT_TRUE(read_file_text(entry.path()) == read_file_text(dir / "replay_shots" / name)) << name;
+    }
+    std::string window_wav = read_file_text(dir / "window.wav"),
+                replay_wav = read_file_text(dir / "replay.wav");
+    ASSERT_GT(window_wav.size(), 44u + 37800 * 4);
+    EXPECT_TRUE(replay_wav.compare(44, window_wav.size() - 44, window_wav, 44) == 0) << "the window's sound";
+    std::vector<std::string> window_trace = trace_lines(read_file_text(dir / "window.txt"), 2);
+    std::vector<std::string> replay_trace = trace_lines(read_file_text(dir / "replay.txt"));
+    ASSERT_GT(window_trace.size(), 100u);
+    replay_trace.resize(std::min(replay_trace.size(), window_trace.size()));
+    EXPECT_TRUE(replay_trace == window_trace) << "the trace";
 }
 
 TEST_F(WindowSession, NothingIsRecordedUnlessAsked)
