@@ -1,17 +1,23 @@
 // Runs the player in its window on the music benchmark disc (the demo's
 // music, looped) for a given wall time and prints what the window costs
 // beside the emulation, and how much sound waits on the host audio stream.
-// It needs a display and a sound device; on a machine without them:
+// With --menu the menu is open the whole time (the game stands still) and the
+// mouse moves over it every 20 ms, so that every frame draws it anew: the
+// cost of the menu while a player uses it. It needs a display and a sound device; on a machine
+// without them:
 //
-//   SDL_AUDIO_DRIVER=dummy xvfb-run -a build/bench/window_bench [wall seconds, default 60]
+//   SDL_AUDIO_DRIVER=dummy xvfb-run -a build/bench/window_bench [--menu] [wall seconds, default 60]
 //
 // Under Xvfb the drawing is done by the processor (Mesa's llvmpipe), which a
 // real graphics card takes off it: the figures are an upper bound there.
 
 #include <sys/resource.h>
 
+#include <SDL3/SDL.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -71,8 +77,8 @@ void report(double wall_seconds, double process_cpu)
     // the full rate of 50 frames over 50 fields a second.
     double emulated_seconds = double(machine_cycle_count()) / double(machine_clock_hz());
     uint64_t frames = s.frames ? s.frames : 1;
-    double full_rate = double(s.play_tools_cpu_ns) / 1e7 / emulated_seconds +
-                       double(window_ns - s.play_tools_cpu_ns) / 1e7 * 50 / double(frames);
+    double captures = emulated_seconds > 0 ? double(s.play_tools_cpu_ns) / 1e7 / emulated_seconds : 0;
+    double full_rate = captures + double(window_ns - s.play_tools_cpu_ns) / 1e7 * 50 / double(frames);
     std::printf("window at the full rate   %10.1f %% of a core (%.1f s emulated)\n", full_rate,
                 emulated_seconds);
     std::printf("whole process             %10.1f %% of a core (with the drawing and sound threads)\n",
@@ -89,11 +95,44 @@ void report(double wall_seconds, double process_cpu)
                 static_cast<unsigned long long>(s.audio_passes));
 }
 
+Uint32 SDLCALL move_the_mouse(void*, SDL_TimerID, Uint32 interval)
+{
+    static float x = 0;
+    SDL_Event motion = {};
+    motion.type = SDL_EVENT_MOUSE_MOTION;
+    motion.motion.x = x = x > 1000 ? 100 : x + 3;
+    motion.motion.y = 300;
+    motion.motion.xrel = 3;
+    SDL_PushEvent(&motion);
+    return interval;
+}
+
+// The window as the program opens it, with Esc pressed at once: the menu
+// stays open for the run, under a mouse that keeps moving.
+int run_window_with_menu(RunOptions& options)
+{
+    SDL_Event escape = {};
+    escape.type = SDL_EVENT_KEY_DOWN;
+    escape.key.scancode = SDL_SCANCODE_ESCAPE;
+    escape.key.key = SDLK_ESCAPE;
+    escape.key.down = true;
+    SDL_PushEvent(&escape);
+    SDL_AddTimer(20, move_the_mouse, nullptr);
+    return sdl_front_end.run_window(options);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    double wall_seconds = bench_seconds(argc, argv, 60.0, "window_bench [wall seconds, default 60]");
+    const char* usage = "window_bench [--menu] [wall seconds, default 60]";
+    bool menu = argc > 1 && std::strcmp(argv[1], "--menu") == 0;
+    if (menu) {
+        argv[1] = argv[0];
+        --argc;
+        ++argv;
+    }
+    double wall_seconds = bench_seconds(argc, argv, 60.0, usage);
     std::filesystem::path folder = prepare_folder();
     std::string shot = (folder / "last.bmp").string();
     setenv("XDG_DATA_HOME", folder.c_str(), 1);
@@ -103,12 +142,17 @@ int main(int argc, char** argv)
     std::string nvram = (folder / "nvram").string();
     const char* arguments[] = {"vantrel", disc.c_str(), "--nvram", nvram.c_str()};
     double cpu_before = process_cpu_seconds();
-    int exit_code = vantrel_main(4, const_cast<char**>(arguments), sdl_front_end);
+    HostFrontEnd front_end = sdl_front_end;
+    if (menu)
+        front_end.run_window = run_window_with_menu;
+    int exit_code = vantrel_main(4, const_cast<char**>(arguments), front_end);
     double process_cpu = process_cpu_seconds() - cpu_before;
     if (exit_code != 0) {
         std::fprintf(stderr, "window_bench: the player ended with %d\n", exit_code);
         return 1;
     }
+    if (menu)
+        std::printf("the menu open all the time, the mouse moving over it; the game stands still\n");
     report(wall_seconds, process_cpu);
     std::filesystem::remove_all(folder);
     return 0;
