@@ -20,6 +20,7 @@ struct Menu {
     bool open = false;
     MenuPage page = MENU_MAIN;
     bool page_changed = false; // the next frame puts the keyboard and gamepad cursor on its first item
+    bool focus_first = false;  // ...which that frame's first item takes
     int volume = -1;           // the volume slider while it moves
 };
 Menu menu;
@@ -44,11 +45,14 @@ bool wide_button(const char* label)
     return ImGui::Button(label, ImVec2(-FLT_MIN, 0));
 }
 
-// The first item of a page gets the cursor when the page opens (each page
-// is a window of its own, which ImGui then sees appear).
+// The first item of a page gets the cursor whenever the page opens, not the
+// item that had it when the page was left.
 void first_item()
 {
     ImGui::SetItemDefaultFocus();
+    if (menu.focus_first)
+        ImGui::SetKeyboardFocusHere(-1);
+    menu.focus_first = false;
 }
 
 void heading(const char* text)
@@ -248,6 +252,7 @@ void draw_page()
     if (appearing)
         ImGui::SetNextWindowFocus();
     menu.page_changed = false;
+    menu.focus_first = appearing;
     static const char* const names[] = {"##main",    "##save",     "##load",   "##recent",
                                         "##options", "##controls", "##stopped"};
     ImGui::Begin(names[menu.page], nullptr, PANEL_FLAGS);

@@ -56,7 +56,7 @@ void key_cell(Action action, int slot)
                   : key    ? key_label(key)
                            : "-",
                   slot);
-    if (ImGui::Button(label, ImVec2(ImGui::GetFontSize() * 4.4f, 0)))
+    if (ImGui::Button(label, ImVec2(ImGui::GetFontSize() * 5.0f, 0)))
         start(action, slot, false);
 }
 
