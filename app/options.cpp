@@ -21,7 +21,7 @@ const char USAGE_TEXT[] =
     "  --trace FILE|-      log every system call\n"
     "  --input T:ACTION    headless input at T seconds: b1 / b2 / b3 (press), m:DX,DY (move),\n"
     "                      s:SX,SY,DUR (hold stick, -1..1, for DUR seconds)\n"
-    "  --wav FILE          headless: write the audio output to a WAV file\n"
+    "  --wav FILE          write the audio output to a WAV file\n"
     "  --replay FILE       headless: replay a recorded session\n"
     "  --record FILE       record this session's input (off by default; record_session=1 in\n"
     "                      settings.txt makes the window write session.vtrec in the data folder)\n"
