@@ -94,6 +94,11 @@ void machine_recording_step()
     recording_step(cycle_count());
 }
 
+const char* machine_recording_path()
+{
+    return recording_active() ? recording_state.path : nullptr;
+}
+
 void machine_end_run()
 {
     recording_close();

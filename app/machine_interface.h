@@ -46,6 +46,8 @@ void machine_pointer_host_pass(const HostInput& input, double seconds);
 
 // Session recording of the pointer, keyed by the cycle count.
 void machine_recording_step();
+// The recording being written, or null.
+const char* machine_recording_path();
 
 // At the end of the run: completes the trace log.
 void machine_end_run();

@@ -255,6 +255,8 @@ int window_run(RunOptions& options)
     window_fill_gamepad_slots();
     window_set_title();
     read_shot_settings();
+    if (const char* recording = machine_recording_path())
+        message_note("Recording the session to %s", recording);
     first_run_help();
     return window_loop(options);
 }
