@@ -143,7 +143,7 @@ void screenshot()
     char folder[PATH_MAX_BYTES];
     char path[PATH_MAX_BYTES + 64];
     if (!data_subfolder("screenshots", folder, sizeof folder)) {
-        note("no screenshot: no data folder");
+        failed("no data folder to keep the screenshots in", "no screenshot: no data folder", 0);
         return;
     }
     std::time_t now = std::time(nullptr);
@@ -152,10 +152,13 @@ void screenshot()
     std::snprintf(path, sizeof path, "%s/vantrel-%s.png", folder, stamp);
     for (int n = 2; std::filesystem::exists(path); ++n)
         std::snprintf(path, sizeof path, "%s/vantrel-%s-%d.png", folder, stamp, n);
-    if (machine_screenshot(path))
+    if (machine_screenshot(path)) {
         note("screenshot %s", std::filesystem::path(path).filename().c_str());
-    else
-        note("no screenshot: the file cannot be written");
+        return;
+    }
+    char line[sizeof path + 40];
+    std::snprintf(line, sizeof line, "cannot write the screenshot %s", path);
+    failed(line, "no screenshot: the file cannot be written", 0);
 }
 
 void measure_speed(uint64_t now_ns)
