@@ -288,6 +288,9 @@ void draw_page()
 
 void menu_open(MenuPage page)
 {
+    // Without ImGui there is no menu to see: opening it would only stop the game.
+    if (!overlay_available())
+        return;
     if (!menu.open) {
         // The game stands still at once: the sound already queued goes too.
         if (window_state.audio)

@@ -115,6 +115,11 @@ void overlay_shutdown()
     overlay = Overlay{};
 }
 
+bool overlay_available()
+{
+    return overlay.ready;
+}
+
 void overlay_event(const SDL_Event& event, uint64_t now_ns)
 {
     if (!overlay.ready || !menu_is_open())

@@ -11,6 +11,8 @@
 // plays, without menu and messages.
 bool overlay_init(SDL_Window* window, SDL_Renderer* renderer);
 void overlay_shutdown();
+// ImGui runs: the menu can open.
+bool overlay_available();
 
 // Hands an event to the menu while it is open.
 void overlay_event(const SDL_Event& event, uint64_t now_ns);

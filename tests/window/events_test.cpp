@@ -3,6 +3,7 @@
 
 #include "app/settings.h"
 #include "app/window/menu.h"
+#include "app/window/overlay.h"
 #include "app/window/play_control.h"
 #include "input/pointer.h"
 #include "kernel/scheduler.h"
@@ -20,6 +21,7 @@ class WindowEvents : public WindowTest {
         settings_reset();
         settings_set_folder((folder.string() + "/").c_str());
         open_window(1152, 739);
+        ASSERT_TRUE(overlay_init(window_state.window, window_state.renderer));
         pointer_reset();
         planet_pace = 100;
     }
@@ -27,6 +29,7 @@ class WindowEvents : public WindowTest {
     {
         menu_close();
         play_control = PlayControl{};
+        overlay_shutdown();
         close_window();
         settings_reset();
         std::filesystem::remove_all(folder);

@@ -1,4 +1,5 @@
 #include "app/window/menu.h"
+#include "app/window/overlay.h"
 #include "app/window/play_control.h"
 #include "app/window/play_tools.h"
 #include "window_test_support.h"
@@ -11,7 +12,8 @@ class Gamepads : public WindowTest {
   protected:
     void SetUp() override
     {
-        window_state = WindowState{};
+        open_window(1152, 739);
+        ASSERT_TRUE(overlay_init(window_state.window, window_state.renderer));
         handle_events();
     }
     void TearDown() override
@@ -21,7 +23,8 @@ class Gamepads : public WindowTest {
         for (SDL_JoystickID id : attached)
             SDL_DetachVirtualJoystick(id);
         handle_events();
-        window_state = WindowState{};
+        overlay_shutdown();
+        close_window();
     }
 
     SDL_JoystickID attach()
