@@ -375,11 +375,6 @@ bool action_pad_held(Action action, const PadInputs& inputs)
     return false;
 }
 
-Action action_of_pad(PadBinding pad)
-{
-    return pad_taken(ACTION_NONE, pad);
-}
-
 void note_pairs_held(PadInputs& inputs)
 {
     inputs.pair_held = false;

@@ -106,9 +106,6 @@ struct PadInputs {
 void note_pairs_held(PadInputs& inputs);
 // Whether `action`'s gamepad binding is down on a pad with `inputs` down.
 bool action_pad_held(Action action, const PadInputs& inputs);
-// The action one of whose gamepad bindings equals `pad`, or one that the
-// pair would disturb (its first input bound alone), or ACTION_NONE.
-Action action_of_pad(PadBinding pad);
 
 // Settings values: "Space,Return,Z" (SDL's scancode names, "Comma" for the
 // comma key) and "back+rightshoulder,start" (SDL's gamepad names, with
