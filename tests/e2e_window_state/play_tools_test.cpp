@@ -54,12 +54,15 @@ class PlayTools : public WindowProgram {
         return at == std::string::npos ? -1 : std::atof(title.c_str() + at + 14);
     }
 
-    std::vector<fs::path> files_in(const char* folder)
+    // The files of a folder of the data folder, those ending in `extension`
+    // when one is given.
+    std::vector<fs::path> files_in(const char* folder, const char* extension = "")
     {
         std::vector<fs::path> files;
         if (fs::is_directory(data / folder))
             for (const auto& entry : fs::directory_iterator(data / folder))
-                files.push_back(entry.path());
+                if (!extension[0] || entry.path().extension() == extension)
+                    files.push_back(entry.path());
         return files;
     }
 
@@ -75,9 +78,16 @@ TEST_F(PlayTools, AQuickSaveLoadsBackAndTheGameRunsOnFromIt)
     ASSERT_TRUE(wait_for_second(2, mark)) << err();
     xdotool("key F5");
     ASSERT_TRUE(wait_for_title(PLAYING + "  - state 1 saved")) << x->title(window);
-    std::vector<fs::path> states = files_in("states");
+    std::vector<fs::path> states = files_in("states", ".vtstate");
     ASSERT_EQ(states.size(), 1u);
     EXPECT_EQ(states[0].filename().string().substr(16), "-1.vtstate");
+    // Beside it the picture the menu shows of the slot: a quarter of the field's width, half its rows.
+    std::vector<fs::path> pictures = files_in("states", ".bmp");
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].stem(), states[0].stem());
+    Picture thumbnail = read_picture(pictures[0]);
+    EXPECT_EQ(thumbnail.width, 192);
+    EXPECT_EQ(thumbnail.height, 140);
 
     ASSERT_TRUE(wait_for_second(4, mark)) << err();
     xdotool("key F7");
@@ -116,7 +126,7 @@ TEST_F(PlayTools, SlotsAreSeparateAndDamagedStatesAreRefused)
     ASSERT_TRUE(wait_for_title(PLAYING + "  - no state in slot 2")) << x->title(window);
     xdotool("key F5");
     ASSERT_TRUE(wait_for_title(PLAYING + "  - state 2 saved")) << x->title(window);
-    std::vector<fs::path> states = files_in("states");
+    std::vector<fs::path> states = files_in("states", ".vtstate");
     ASSERT_EQ(states.size(), 1u);
     std::ofstream(states[0], std::ios::trunc) << "VTSTATE but not really";
     xdotool("key F7");
