@@ -62,7 +62,7 @@ struct WindowState {
     PacingEpoch epoch;      // where emulated time follows the wall clock from
 
     const char* shot_path = nullptr; // VT_WINDOW_SHOT: save the window as a BMP and leave
-    uint64_t shot_delay_ns = 6000000000;
+    uint64_t shot_delay_ns = 6000000000; // after the loop began
 
     RunOptions* options = nullptr; // the start's; Reset and Open disc boot with them
 };
