@@ -37,6 +37,8 @@ void go_to(MenuPage page)
     menu.page = page;
     menu.page_changed = true;
     overlay_touch(SDL_GetTicksNS());
+    if (menu.open)
+        overlay_settle_menu();
 }
 
 // A button as wide as the panel.
@@ -311,8 +313,8 @@ void menu_close()
 {
     if (!menu.open)
         return;
-    go_to(MENU_MAIN);
     menu.open = false;
+    go_to(MENU_MAIN);
     // The button that closed it must not reach the game.
     window_ignore_held_pads();
     window_state.keyboard_buttons = 0;

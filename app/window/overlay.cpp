@@ -24,6 +24,8 @@ struct Overlay {
     bool drawn_last = false;    // the last frame had an overlay
     float scale = 0;            // of the style in force
     ImGuiStyle base_style;
+    bool in_frame = false;       // between ImGui's NewFrame and its end
+    bool settle_pending = false; // a page opened inside a frame: settled after it
 };
 Overlay overlay;
 
@@ -78,6 +80,30 @@ void give_gamepads()
         if (pad)
             pads[count++] = pad;
     ImGui_ImplSDL3_SetGamepadMode(ImGui_ImplSDL3_GamepadMode_Manual, pads, count);
+}
+
+// One ImGui frame: the menu (when open) and the messages, drawn over what
+// the renderer holds, or only laid out.
+void run_frame(uint64_t now_ns, bool render)
+{
+    bool menu = menu_is_open();
+    set_input_flags(menu);
+    give_gamepads();
+    ImGui_ImplSDLRenderer3_NewFrame();
+    ImGui_ImplSDL3_NewFrame();
+    fit_style();
+    ImGui::NewFrame();
+    overlay.in_frame = true;
+    if (menu)
+        menu_draw(now_ns);
+    messages_draw(now_ns);
+    overlay.in_frame = false;
+    if (!render) {
+        ImGui::EndFrame();
+        return;
+    }
+    ImGui::Render();
+    ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), overlay.renderer);
 }
 
 } // namespace
@@ -152,15 +178,18 @@ void overlay_draw(uint64_t now_ns)
     overlay.drawn_last = menu || messages_visible();
     if (!overlay.drawn_last)
         return;
-    set_input_flags(menu);
-    give_gamepads();
-    ImGui_ImplSDLRenderer3_NewFrame();
-    ImGui_ImplSDL3_NewFrame();
-    fit_style();
-    ImGui::NewFrame();
-    if (menu)
-        menu_draw(now_ns);
-    messages_draw(now_ns);
-    ImGui::Render();
-    ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), overlay.renderer);
+    run_frame(now_ns, true);
+    if (overlay.settle_pending)
+        overlay_settle_menu();
+}
+
+void overlay_settle_menu()
+{
+    if (!overlay.ready || overlay.in_frame) {
+        overlay.settle_pending = true;
+        return;
+    }
+    overlay.settle_pending = false;
+    for (int frame = 0; frame < 2 && menu_is_open(); ++frame)
+        run_frame(SDL_GetTicksNS(), false);
 }

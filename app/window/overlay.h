@@ -20,5 +20,10 @@ void overlay_event(const SDL_Event& event, uint64_t now_ns);
 bool overlay_frame_needed(uint64_t now_ns);
 // The next frames draw the overlay anew: the menu changed.
 void overlay_touch(uint64_t now_ns);
+// A page of the menu opened: ImGui lays it out at once, twice without
+// drawing, so that its first item has the keyboard and gamepad cursor
+// before any key reaches it (keys in its first frame would otherwise act
+// before the page has its cursor). Inside a frame, after it.
+void overlay_settle_menu();
 // Draws the overlay, if any, over what the renderer holds.
 void overlay_draw(uint64_t now_ns);
