@@ -19,11 +19,11 @@ class WindowMenu : public WindowProgram {
     Window start_playing(const std::vector<std::string>& arguments, const std::string& more_settings = "")
     {
         write_settings("help_shown=1\n" + more_settings);
-        start(arguments);
-        Window window = main_window();
-        // The pointer of the X server away from the window: nothing in it is hovered.
+        // The pointer of the X server away from where the window opens, so
+        // that nothing in it is ever hovered.
         xdotool("mousemove 1910 1070");
-        return window;
+        start(arguments);
+        return main_window();
     }
     void quit()
     {
