@@ -320,7 +320,7 @@ int nvr_read(path_entry& entry, uint32_t buffer_address, uint32_t count, bool li
         uint32_t wanted = count - done < TRANSFER_CHUNK_BYTES ? count - done : TRANSFER_CHUNK_BYTES;
         size_t got = std::fread(chunk, 1, wanted, entry.host_file);
         for (size_t i = 0; i < got && !line_ended; ++i) {
-            mem_write_byte(buffer_address + done++, chunk[i]);
+            mem_put_byte(buffer_address + done++, chunk[i]); // unchecked, as every store of the system
             line_ended = line_mode && chunk[i] == CARRIAGE_RETURN;
         }
         if (got < wanted)

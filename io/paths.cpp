@@ -72,7 +72,8 @@ int read_buffer(path_entry& entry, uint32_t buffer_address, uint32_t count, bool
     uint32_t copied = 0;
     while (copied < count && entry.position < entry.size) {
         uint8_t byte = entry.buffer[entry.position++];
-        mem_write_byte(buffer_address + copied, byte);
+        // The system's store, not the game's: nothing checks it.
+        mem_put_byte(buffer_address + copied, byte);
         ++copied;
         if (line_mode && byte == CARRIAGE_RETURN)
             break;

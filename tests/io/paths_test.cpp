@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "io/disc_fs.h"
 #include "io/disc_image.h"
@@ -168,6 +169,42 @@ TEST_F(PathsTest, DiscFileSpanningSectorsReadsInPieces)
     ASSERT_EQ(all.size(), 5000u);
     for (uint32_t offset : {0u, 2047u, 2048u, 4999u})
         EXPECT_EQ(uint8_t(all[offset]), file_byte(22 + offset / 2048, offset % 2048)) << offset;
+}
+
+// Reads store into emulated memory as the system, not as the game's
+// instructions: neither the low-memory rule nor the write watch reports them,
+// and each byte's address wraps at the end of the address space.
+TEST_F(PathsTest, ReadsStoreUncheckedAndWrapAtTheEndOfMemory)
+{
+    write_bytes(folder.path() / "nvram" / "save", std::vector<uint8_t>{'n', 'v', '\r', 'x'});
+    struct Case {
+        const char* name;
+        uint32_t address;
+        bool line_mode;
+        std::vector<uint32_t> where;
+        std::string bytes;
+    } cases[] = {
+        {"csd", 0x000100, false, {0x000100, 0x000101, 0x000102, 0x000103}, "\x11\x22\x33\x44"},
+        {"csd", 0x01FFFFFE, false, {0xFFFFFE, 0xFFFFFF, 0x000000, 0x000001}, "\x11\x22\x33\x44"},
+        {"/nvr/save", 0x00FFFE, true, {0x00FFFE, 0x00FFFF, 0x010000}, "nv\r"},
+        {"/nvr/save", 0xFFFFFF, false, {0xFFFFFF, 0x000000, 0x000001, 0x000002}, "nv\rx"},
+    };
+    mem_write_watch = WriteWatch{0, MEM_SIZE};
+    for (const Case& c : cases) {
+        int index = open(c.name);
+        ASSERT_GE(index, 3) << c.name;
+        uint32_t done = 0;
+        int error = -1;
+        std::string trace =
+            capture_trace([&] { error = path_read(index, c.address, 100, c.line_mode, &done); });
+        EXPECT_EQ(error, 0) << c.name;
+        EXPECT_EQ(done, c.bytes.size()) << c.name;
+        EXPECT_EQ(trace, "") << c.name;
+        for (size_t i = 0; i < c.where.size(); ++i)
+            EXPECT_EQ(mem_read_byte(c.where[i]), uint8_t(c.bytes[i])) << c.name << " byte " << i;
+        ASSERT_EQ(path_close(index), 0);
+    }
+    mem_write_watch = WriteWatch{};
 }
 
 TEST_F(PathsTest, ReadLnStopsAfterCarriageReturn)
