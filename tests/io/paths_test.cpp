@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -205,6 +207,55 @@ TEST_F(PathsTest, ReadsStoreUncheckedAndWrapAtTheEndOfMemory)
         ASSERT_EQ(path_close(index), 0);
     }
     mem_write_watch = WriteWatch{};
+}
+
+// Every free entry of the table open on one 1 MiB file, each read in full
+// and at scattered places: the host holds no copy of the file for any path.
+TEST(PathsOnOneFile, HoldNoCopyOfTheFile)
+{
+    constexpr uint32_t SECTORS = 512;
+    constexpr uint32_t SIZE = SECTORS * 2048;
+    mem_init();
+    TempFolder folder;
+    RawImage image = make_cdi_image({{"large", 20, SIZE}});
+    fill_file(image, 20, SECTORS);
+    write_bytes(folder / "disc.bin", image.bytes);
+    ASSERT_TRUE(disc_open((folder / "disc.bin").c_str()));
+    path_init();
+    const size_t heap_before = mallinfo2().uordblks;
+
+    std::vector<int> paths;
+    for (int i = PATH_TERMINAL_COUNT; i < PATH_TABLE_SIZE; ++i) {
+        put_bytes(NAME_ADDRESS, std::string(i % 2 ? "large" : "/CD/LARGE") + '\0');
+        int index = -1;
+        uint32_t after = 0;
+        ASSERT_EQ(path_open(NAME_ADDRESS, 0x01, &index, &after), 0);
+        paths.push_back(index);
+    }
+    for (int index : paths) {
+        uint32_t done = 0;
+        ASSERT_EQ(path_read(index, BUFFER_ADDRESS, 0xFFFFFFFF, false, &done), 0);
+        ASSERT_EQ(done, SIZE);
+    }
+    EXPECT_EQ(mem_read_byte(BUFFER_ADDRESS + SIZE - 1), file_byte(20 + SECTORS - 1, 2047));
+    // Reads of different paths take turns, each across a sector boundary.
+    for (size_t i = 0; i < paths.size(); ++i) {
+        uint32_t position = uint32_t(i * 16411 % (SIZE - 3000));
+        ASSERT_EQ(path_seek(paths[i], position), 0);
+        uint32_t done = 0;
+        ASSERT_EQ(path_read(paths[i], BUFFER_ADDRESS, 3000, false, &done), 0);
+        for (uint32_t offset : {0u, 2999u}) {
+            uint32_t at = position + offset;
+            EXPECT_EQ(mem_read_byte(BUFFER_ADDRESS + offset), file_byte(20 + at / 2048, at % 2048)) << i;
+        }
+    }
+    EXPECT_LT(mallinfo2().uordblks, heap_before + SIZE);
+    int holding_bytes = 0;
+    for (int index : paths)
+        holding_bytes += path_table[index].buffer != nullptr;
+    EXPECT_EQ(holding_bytes, 0);
+    path_init();
+    disc_close();
 }
 
 TEST_F(PathsTest, ReadLnStopsAfterCarriageReturn)
