@@ -1,6 +1,7 @@
 #include "io/disc_fs.h"
 
 #include <cstring>
+#include <new>
 #include <strings.h>
 
 #include "io/disc_image.h"
@@ -162,7 +163,9 @@ disc_file_bytes disc_read_file(const disc_file& file)
     disc_file_bytes bytes;
     bytes.length = disc_file_readable_length(file);
     uint32_t sectors = (bytes.length + FILE_BYTES_PER_SECTOR - 1) / FILE_BYTES_PER_SECTOR;
-    bytes.data = std::make_unique<uint8_t[]>(size_t(bytes.length) + FILE_BYTES_PER_SECTOR);
+    bytes.data.reset(new (std::nothrow) uint8_t[size_t(bytes.length) + FILE_BYTES_PER_SECTOR]());
+    if (!bytes.data)
+        return bytes;
     uint8_t payload[DISC_FORM2_PAYLOAD_BYTES];
     for (uint32_t i = 0; i < sectors; ++i) {
         // A Form 2 sector's 276 bytes past the first 2048 are dropped;

@@ -17,7 +17,8 @@ struct disc_file {
 // The bytes of a disc file, owned by the caller. `data` holds `length` + 2048
 // bytes; `length` is the file's size, or less when the directory record
 // claims more sectors than the image holds past the file's first LBN (only
-// those that exist are read). Never read `data` past `length` + 2048.
+// those that exist are read). Never read `data` past `length` + 2048. `data`
+// is null when the host has no memory for the file.
 struct disc_file_bytes {
     std::unique_ptr<uint8_t[]> data;
     uint32_t length = 0;

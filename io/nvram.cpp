@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <strings.h>
 #include <system_error>
 
@@ -84,10 +85,13 @@ bool listable_name(const std::string& name)
     return !name.empty() && name[0] != '.' && name.size() <= LISTING_NAME_MAX_LENGTH;
 }
 
-// The OS-9 directory listing of a host folder: parent, itself, then its items.
-void build_listing(path_entry& entry)
+// The OS-9 directory listing of a host folder: parent, itself, then its
+// items. False when the host has no memory for it.
+bool build_listing(path_entry& entry)
 {
-    entry.buffer = std::make_unique<uint8_t[]>(LISTING_MAX_ENTRIES * LISTING_ENTRY_BYTES);
+    entry.buffer.reset(new (std::nothrow) uint8_t[LISTING_MAX_ENTRIES * LISTING_ENTRY_BYTES]());
+    if (!entry.buffer)
+        return false;
     put_listing_entry(entry.buffer.get(), 0, "..");
     put_listing_entry(entry.buffer.get(), 1, ".");
     int count = 2;
@@ -99,6 +103,7 @@ void build_listing(path_entry& entry)
             put_listing_entry(entry.buffer.get(), count++, name.c_str());
     }
     entry.size = uint32_t(count * LISTING_ENTRY_BYTES);
+    return true;
 }
 
 int open_builtin_csd(const char* name, int* index)
@@ -107,7 +112,11 @@ int open_builtin_csd(const char* name, int* index)
     if (claimed < 0)
         return PATH_ERROR_BAD_PATH;
     path_entry& entry = path_table[claimed];
-    entry.buffer = std::make_unique<uint8_t[]>(NVR_BUILTIN_CSD_SIZE);
+    entry.buffer.reset(new (std::nothrow) uint8_t[NVR_BUILTIN_CSD_SIZE]);
+    if (!entry.buffer) {
+        path_release_entry(claimed);
+        return PATH_ERROR_MEMORY_FULL;
+    }
     std::memcpy(entry.buffer.get(), BUILTIN_CSD, NVR_BUILTIN_CSD_SIZE);
     entry.size = NVR_BUILTIN_CSD_SIZE;
     *index = claimed;
@@ -119,8 +128,7 @@ int open_folder(path_entry& entry, uint8_t mode)
     if ((mode & (PATH_MODE_DIRECTORY | PATH_MODE_WRITE)) == PATH_MODE_WRITE)
         return PATH_ERROR_BAD_MODE;
     entry.kind = PATH_BUFFER;
-    build_listing(entry);
-    return 0;
+    return build_listing(entry) ? 0 : PATH_ERROR_MEMORY_FULL;
 }
 
 int open_host_file(path_entry& entry, uint8_t mode, const fs::file_status& status)

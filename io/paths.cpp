@@ -1,6 +1,7 @@
 #include "io/paths.h"
 
 #include <cstring>
+#include <new>
 #include <strings.h>
 
 #include "io/disc_fs.h"
@@ -329,9 +330,13 @@ void load_entry(StateReader& reader, SavedPath& saved)
         if (!entry.disc_file || entry.size > entry.disc_file->size)
             reader.fail("a path names a file the disc does not have");
     } else if (entry.kind == PATH_BUFFER) {
-        entry.buffer = std::make_unique<uint8_t[]>(size_t(entry.size) + 1);
-        if (entry.size > reader.end - reader.position)
+        if (entry.size > reader.end - reader.position) {
             reader.fail("a path's text is cut short");
+            return;
+        }
+        entry.buffer.reset(new (std::nothrow) uint8_t[size_t(entry.size) + 1]);
+        if (!entry.buffer)
+            reader.fail("there is no memory for a path's text");
         else
             reader.block(entry.buffer.get(), entry.size);
     } else if (entry.kind == PATH_HOST_FILE) {

@@ -32,6 +32,7 @@ constexpr uint8_t PATH_MODE_DIRECTORY = 0x80;
 // OS-9 error codes the path layer returns.
 constexpr int PATH_ERROR_BAD_PATH = 201;
 constexpr int PATH_ERROR_BAD_MODE = 203;
+constexpr int PATH_ERROR_MEMORY_FULL = 207; // the host has no memory for a path's text
 constexpr int PATH_ERROR_END_OF_FILE = 211;
 constexpr int PATH_ERROR_BAD_NAME = 215;
 constexpr int PATH_ERROR_NOT_FOUND = 216;
