@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <new>
 #include <strings.h>
+#include <sys/stat.h>
 #include <system_error>
 
 #include "io/paths.h"
@@ -175,6 +176,30 @@ int write_chunk(FILE* file, uint32_t buffer_address, uint32_t length, uint32_t* 
     return host_error == EBADF ? PATH_ERROR_BAD_MODE : PATH_ERROR_MEDIA_FULL;
 }
 
+// The size of an open NVRAM file as the host has it now; another path on the
+// same file may have grown or cut it since. `fallback` when it cannot be told.
+uint32_t open_file_size(FILE* file, uint32_t fallback)
+{
+    struct stat status {};
+    if (fstat(fileno(file), &status) != 0)
+        return fallback;
+    return uint64_t(status.st_size) > UINT32_MAX ? UINT32_MAX : uint32_t(status.st_size);
+}
+
+// Bytes of NVRAM files deleted while a path still has them open: the host
+// keeps them until the path closes, so they count as if still in the folder.
+uint64_t deleted_open_file_bytes()
+{
+    uint64_t bytes = 0;
+    for (const path_entry& entry : path_table) {
+        struct stat status {};
+        if (entry.kind == PATH_HOST_FILE && entry.host_file && fstat(fileno(entry.host_file), &status) == 0 &&
+            status.st_nlink == 0)
+            bytes += uint64_t(status.st_size) + NVR_ENTRY_OVERHEAD;
+    }
+    return bytes;
+}
+
 } // namespace
 
 void nvr_set_folder(const char* host_folder)
@@ -276,6 +301,13 @@ int nvr_makdir(uint32_t name_address)
     if (!build_host_path(name, host_path))
         return PATH_ERROR_BAD_NAME;
     std::error_code error;
+    fs::file_status status = fs::status(host_path, error);
+    if (fs::is_directory(status))
+        return 0;
+    // A folder costs what a file's entry costs, so that folders cannot be
+    // made without limit either.
+    if (!fs::exists(status) && !nvr_capacity_ok(NVR_ENTRY_OVERHEAD))
+        return PATH_ERROR_MEDIA_FULL;
     fs::create_directory(host_path, error);
     if (!fs::is_directory(fs::status(host_path, error)))
         return PATH_ERROR_BAD_NAME;
@@ -285,19 +317,20 @@ int nvr_makdir(uint32_t name_address)
 uint32_t nvr_used()
 {
     std::error_code error;
-    fs::directory_iterator item(nvram_folder, error);
+    fs::recursive_directory_iterator item(nvram_folder, fs::directory_options::skip_permission_denied, error);
     if (error)
         return 0;
     uint64_t used = 0;
-    for (; !error && item != fs::directory_iterator(); item.increment(error)) {
-        std::string name = item->path().filename().string();
+    for (; !error && item != fs::recursive_directory_iterator(); item.increment(error)) {
+        used += NVR_ENTRY_OVERHEAD;
         std::error_code item_error;
-        if (name.empty() || name[0] == '.' || !item->is_regular_file(item_error))
-            continue;
-        uintmax_t size = item->file_size(item_error);
-        if (!item_error)
-            used += size + NVR_ENTRY_OVERHEAD;
+        if (item->is_regular_file(item_error)) {
+            uintmax_t size = item->file_size(item_error);
+            if (!item_error)
+                used += size;
+        }
     }
+    used += deleted_open_file_bytes();
     char csd_path[NVR_FOLDER_MAX_LENGTH + 8];
     std::snprintf(csd_path, sizeof csd_path, "%s/csd", nvram_folder);
     if (!fs::is_regular_file(fs::status(csd_path, error)))
@@ -345,8 +378,9 @@ int nvr_write(path_entry& entry, uint32_t buffer_address, uint32_t count, uint32
     if (!entry.host_file)
         return PATH_ERROR_BAD_MODE;
     uint64_t end = uint64_t(entry.position) + count;
-    if (end > entry.size) {
-        uint64_t growth = end - entry.size;
+    uint32_t host_size = open_file_size(entry.host_file, entry.size);
+    if (end > host_size) {
+        uint64_t growth = end - host_size;
         if (growth > NVR_CAPACITY || !nvr_capacity_ok(uint32_t(growth)))
             return PATH_ERROR_MEDIA_FULL;
     }
@@ -372,13 +406,19 @@ int nvr_set_size(path_entry& entry, uint32_t size)
 {
     if (!entry.host_file)
         return PATH_ERROR_BAD_MODE;
+    std::fflush(entry.host_file);
     // Growing counts against the capacity as a growing write does: D2 may
     // ask for gigabytes, which would fill the NVRAM and the user's disc.
-    if (size > entry.size && !nvr_capacity_ok(size - entry.size))
+    uint32_t host_size = open_file_size(entry.host_file, entry.size);
+    if (size > host_size && !nvr_capacity_ok(size - host_size))
         return PATH_ERROR_MEDIA_FULL;
-    std::fflush(entry.host_file);
     std::error_code error;
     fs::resize_file(entry.host_path, size, error);
+    if (error) {
+        // The path keeps telling the size the host file really has.
+        entry.size = open_file_size(entry.host_file, entry.size);
+        return PATH_ERROR_MEDIA_FULL;
+    }
     entry.size = size;
     return 0;
 }
