@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <strings.h>
+#include <sys/stat.h>
 #include <system_error>
 
 #include "io/paths.h"
@@ -84,10 +86,13 @@ bool listable_name(const std::string& name)
     return !name.empty() && name[0] != '.' && name.size() <= LISTING_NAME_MAX_LENGTH;
 }
 
-// The OS-9 directory listing of a host folder: parent, itself, then its items.
-void build_listing(path_entry& entry)
+// The OS-9 directory listing of a host folder: parent, itself, then its
+// items. False when the host has no memory for it.
+bool build_listing(path_entry& entry)
 {
-    entry.buffer = std::make_unique<uint8_t[]>(LISTING_MAX_ENTRIES * LISTING_ENTRY_BYTES);
+    entry.buffer.reset(new (std::nothrow) uint8_t[LISTING_MAX_ENTRIES * LISTING_ENTRY_BYTES]());
+    if (!entry.buffer)
+        return false;
     put_listing_entry(entry.buffer.get(), 0, "..");
     put_listing_entry(entry.buffer.get(), 1, ".");
     int count = 2;
@@ -99,6 +104,7 @@ void build_listing(path_entry& entry)
             put_listing_entry(entry.buffer.get(), count++, name.c_str());
     }
     entry.size = uint32_t(count * LISTING_ENTRY_BYTES);
+    return true;
 }
 
 int open_builtin_csd(const char* name, int* index)
@@ -107,7 +113,11 @@ int open_builtin_csd(const char* name, int* index)
     if (claimed < 0)
         return PATH_ERROR_BAD_PATH;
     path_entry& entry = path_table[claimed];
-    entry.buffer = std::make_unique<uint8_t[]>(NVR_BUILTIN_CSD_SIZE);
+    entry.buffer.reset(new (std::nothrow) uint8_t[NVR_BUILTIN_CSD_SIZE]);
+    if (!entry.buffer) {
+        path_release_entry(claimed);
+        return PATH_ERROR_MEMORY_FULL;
+    }
     std::memcpy(entry.buffer.get(), BUILTIN_CSD, NVR_BUILTIN_CSD_SIZE);
     entry.size = NVR_BUILTIN_CSD_SIZE;
     *index = claimed;
@@ -119,8 +129,7 @@ int open_folder(path_entry& entry, uint8_t mode)
     if ((mode & (PATH_MODE_DIRECTORY | PATH_MODE_WRITE)) == PATH_MODE_WRITE)
         return PATH_ERROR_BAD_MODE;
     entry.kind = PATH_BUFFER;
-    build_listing(entry);
-    return 0;
+    return build_listing(entry) ? 0 : PATH_ERROR_MEMORY_FULL;
 }
 
 int open_host_file(path_entry& entry, uint8_t mode, const fs::file_status& status)
@@ -165,6 +174,30 @@ int write_chunk(FILE* file, uint32_t buffer_address, uint32_t length, uint32_t* 
     int host_error = errno;
     std::clearerr(file);
     return host_error == EBADF ? PATH_ERROR_BAD_MODE : PATH_ERROR_MEDIA_FULL;
+}
+
+// The size of an open NVRAM file as the host has it now; another path on the
+// same file may have grown or cut it since. `fallback` when it cannot be told.
+uint32_t open_file_size(FILE* file, uint32_t fallback)
+{
+    struct stat status {};
+    if (fstat(fileno(file), &status) != 0)
+        return fallback;
+    return uint64_t(status.st_size) > UINT32_MAX ? UINT32_MAX : uint32_t(status.st_size);
+}
+
+// Bytes of NVRAM files deleted while a path still has them open: the host
+// keeps them until the path closes, so they count as if still in the folder.
+uint64_t deleted_open_file_bytes()
+{
+    uint64_t bytes = 0;
+    for (const path_entry& entry : path_table) {
+        struct stat status {};
+        if (entry.kind == PATH_HOST_FILE && entry.host_file && fstat(fileno(entry.host_file), &status) == 0 &&
+            status.st_nlink == 0)
+            bytes += uint64_t(status.st_size) + NVR_ENTRY_OVERHEAD;
+    }
+    return bytes;
 }
 
 } // namespace
@@ -268,6 +301,13 @@ int nvr_makdir(uint32_t name_address)
     if (!build_host_path(name, host_path))
         return PATH_ERROR_BAD_NAME;
     std::error_code error;
+    fs::file_status status = fs::status(host_path, error);
+    if (fs::is_directory(status))
+        return 0;
+    // A folder costs what a file's entry costs, so that folders cannot be
+    // made without limit either.
+    if (!fs::exists(status) && !nvr_capacity_ok(NVR_ENTRY_OVERHEAD))
+        return PATH_ERROR_MEDIA_FULL;
     fs::create_directory(host_path, error);
     if (!fs::is_directory(fs::status(host_path, error)))
         return PATH_ERROR_BAD_NAME;
@@ -277,19 +317,20 @@ int nvr_makdir(uint32_t name_address)
 uint32_t nvr_used()
 {
     std::error_code error;
-    fs::directory_iterator item(nvram_folder, error);
+    fs::recursive_directory_iterator item(nvram_folder, fs::directory_options::skip_permission_denied, error);
     if (error)
         return 0;
     uint64_t used = 0;
-    for (; !error && item != fs::directory_iterator(); item.increment(error)) {
-        std::string name = item->path().filename().string();
+    for (; !error && item != fs::recursive_directory_iterator(); item.increment(error)) {
+        used += NVR_ENTRY_OVERHEAD;
         std::error_code item_error;
-        if (name.empty() || name[0] == '.' || !item->is_regular_file(item_error))
-            continue;
-        uintmax_t size = item->file_size(item_error);
-        if (!item_error)
-            used += size + NVR_ENTRY_OVERHEAD;
+        if (item->is_regular_file(item_error)) {
+            uintmax_t size = item->file_size(item_error);
+            if (!item_error)
+                used += size;
+        }
     }
+    used += deleted_open_file_bytes();
     char csd_path[NVR_FOLDER_MAX_LENGTH + 8];
     std::snprintf(csd_path, sizeof csd_path, "%s/csd", nvram_folder);
     if (!fs::is_regular_file(fs::status(csd_path, error)))
@@ -320,7 +361,7 @@ int nvr_read(path_entry& entry, uint32_t buffer_address, uint32_t count, bool li
         uint32_t wanted = count - done < TRANSFER_CHUNK_BYTES ? count - done : TRANSFER_CHUNK_BYTES;
         size_t got = std::fread(chunk, 1, wanted, entry.host_file);
         for (size_t i = 0; i < got && !line_ended; ++i) {
-            mem_write_byte(buffer_address + done++, chunk[i]);
+            mem_put_byte(buffer_address + done++, chunk[i]); // unchecked, as every store of the system
             line_ended = line_mode && chunk[i] == CARRIAGE_RETURN;
         }
         if (got < wanted)
@@ -337,8 +378,9 @@ int nvr_write(path_entry& entry, uint32_t buffer_address, uint32_t count, uint32
     if (!entry.host_file)
         return PATH_ERROR_BAD_MODE;
     uint64_t end = uint64_t(entry.position) + count;
-    if (end > entry.size) {
-        uint64_t growth = end - entry.size;
+    uint32_t host_size = open_file_size(entry.host_file, entry.size);
+    if (end > host_size) {
+        uint64_t growth = end - host_size;
         if (growth > NVR_CAPACITY || !nvr_capacity_ok(uint32_t(growth)))
             return PATH_ERROR_MEDIA_FULL;
     }
@@ -364,13 +406,19 @@ int nvr_set_size(path_entry& entry, uint32_t size)
 {
     if (!entry.host_file)
         return PATH_ERROR_BAD_MODE;
+    std::fflush(entry.host_file);
     // Growing counts against the capacity as a growing write does: D2 may
     // ask for gigabytes, which would fill the NVRAM and the user's disc.
-    if (size > entry.size && !nvr_capacity_ok(size - entry.size))
+    uint32_t host_size = open_file_size(entry.host_file, entry.size);
+    if (size > host_size && !nvr_capacity_ok(size - host_size))
         return PATH_ERROR_MEDIA_FULL;
-    std::fflush(entry.host_file);
     std::error_code error;
     fs::resize_file(entry.host_path, size, error);
+    if (error) {
+        // The path keeps telling the size the host file really has.
+        entry.size = open_file_size(entry.host_file, entry.size);
+        return PATH_ERROR_MEDIA_FULL;
+    }
     entry.size = size;
     return 0;
 }

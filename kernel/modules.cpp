@@ -185,6 +185,8 @@ int module_load(const char* path, int* index)
     if (!file)
         return 216;
     disc_file_bytes bytes = disc_read_file(*file);
+    if (!bytes.data)
+        return 207;
     if (bytes.length < MODULE_MIN_SIZE)
         return 203;
     int first = -1;
