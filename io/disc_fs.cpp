@@ -31,6 +31,7 @@ struct KeptSector {
     bool valid = false;
     uint32_t lbn = 0;
     uint8_t payload[DISC_FORM2_PAYLOAD_BYTES];
+    uint64_t reads = 0; // sectors read from the image into it
 };
 KeptSector kept_sector;
 
@@ -154,8 +155,14 @@ const uint8_t* disc_file_sector(const disc_file& file, uint32_t sector)
         disc_read_payload(lbn, kept_sector.payload);
         kept_sector.lbn = lbn;
         kept_sector.valid = true;
+        ++kept_sector.reads;
     }
     return kept_sector.payload;
+}
+
+uint64_t disc_file_sector_reads()
+{
+    return kept_sector.reads;
 }
 
 disc_file_bytes disc_read_file(const disc_file& file)

@@ -54,3 +54,6 @@ uint32_t disc_file_readable_length(const disc_file& file);
 // call. The last sector read is kept, so that reading a file a few bytes at a
 // time costs one image read per sector.
 const uint8_t* disc_file_sector(const disc_file& file, uint32_t sector);
+// Sectors `disc_file_sector` has read from the image so far: the host work a
+// read did.
+uint64_t disc_file_sector_reads();

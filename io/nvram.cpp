@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "io/paths.h"
+#include "kernel/host_work.h"
 #include "machine/log.h"
 #include "machine/memory.h"
 
@@ -99,6 +100,7 @@ bool build_listing(path_entry& entry)
     std::error_code error;
     fs::directory_iterator item(entry.host_path, error);
     for (; !error && item != fs::directory_iterator() && count < LISTING_MAX_ENTRIES; item.increment(error)) {
+        host_work_add(HOST_WORK_PER_LISTED_ENTRY);
         std::string name = item->path().filename().string();
         if (listable_name(name))
             put_listing_entry(entry.buffer.get(), count++, name.c_str());
@@ -221,6 +223,7 @@ void nvr_prepare()
 
 int nvr_open(const char* name, uint8_t mode, int* index)
 {
+    host_work_add(HOST_WORK_PER_FILE_OPERATION);
     char host_path[PATH_HOST_PATH_MAX_LENGTH + 1];
     bool inside = build_host_path(name, host_path);
     std::error_code error;
@@ -246,6 +249,7 @@ int nvr_open(const char* name, uint8_t mode, int* index)
 
 int nvr_create(uint32_t name_address, int* index, uint32_t* after_name)
 {
+    host_work_add(HOST_WORK_PER_FILE_OPERATION);
     char name[PATH_NAME_BUFFER_SIZE];
     if (!take_nvram_name(name_address, name, after_name))
         return PATH_ERROR_BAD_MODE;
@@ -277,6 +281,7 @@ int nvr_create(uint32_t name_address, int* index, uint32_t* after_name)
 
 int nvr_delete(uint32_t name_address)
 {
+    host_work_add(HOST_WORK_PER_FILE_OPERATION);
     char name[PATH_NAME_BUFFER_SIZE];
     if (!take_nvram_name(name_address, name, nullptr))
         return PATH_ERROR_BAD_MODE;
@@ -294,6 +299,7 @@ int nvr_delete(uint32_t name_address)
 
 int nvr_makdir(uint32_t name_address)
 {
+    host_work_add(HOST_WORK_PER_FILE_OPERATION);
     char name[PATH_NAME_BUFFER_SIZE];
     if (!take_nvram_name(name_address, name, nullptr))
         return PATH_ERROR_BAD_MODE;
@@ -322,6 +328,7 @@ uint32_t nvr_used()
         return 0;
     uint64_t used = 0;
     for (; !error && item != fs::recursive_directory_iterator(); item.increment(error)) {
+        host_work_add(HOST_WORK_PER_LISTED_ENTRY);
         used += NVR_ENTRY_OVERHEAD;
         std::error_code item_error;
         if (item->is_regular_file(item_error)) {
@@ -352,6 +359,7 @@ uint32_t nvr_free_bytes()
 int nvr_read(path_entry& entry, uint32_t buffer_address, uint32_t count, bool line_mode, uint32_t* bytes_read)
 {
     *bytes_read = 0;
+    host_work_add(HOST_WORK_PER_FILE_OPERATION + uint64_t(count < NVR_CAPACITY ? count : NVR_CAPACITY));
     if (!entry.host_file || std::fseek(entry.host_file, long(entry.position), SEEK_SET) != 0)
         return PATH_ERROR_END_OF_FILE;
     uint8_t chunk[TRANSFER_CHUNK_BYTES];
@@ -375,6 +383,7 @@ int nvr_read(path_entry& entry, uint32_t buffer_address, uint32_t count, bool li
 int nvr_write(path_entry& entry, uint32_t buffer_address, uint32_t count, uint32_t* bytes_written)
 {
     *bytes_written = 0;
+    host_work_add(HOST_WORK_PER_FILE_OPERATION);
     if (!entry.host_file)
         return PATH_ERROR_BAD_MODE;
     uint64_t end = uint64_t(entry.position) + count;
@@ -404,6 +413,7 @@ int nvr_write(path_entry& entry, uint32_t buffer_address, uint32_t count, uint32
 
 int nvr_set_size(path_entry& entry, uint32_t size)
 {
+    host_work_add(HOST_WORK_PER_FILE_OPERATION);
     if (!entry.host_file)
         return PATH_ERROR_BAD_MODE;
     std::fflush(entry.host_file);

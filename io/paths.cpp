@@ -8,6 +8,7 @@
 #include "io/disc_image.h"
 #include "io/io_state.h"
 #include "io/nvram.h"
+#include "kernel/host_work.h"
 #include "machine/log.h"
 #include "machine/memory.h"
 #include "machine/state.h"
@@ -98,6 +99,7 @@ int read_disc_file(path_entry& entry, uint32_t buffer_address, uint32_t count, b
     if (entry.position >= entry.size)
         return PATH_ERROR_END_OF_FILE;
     bool line_ended = false;
+    uint64_t sectors_before = disc_file_sector_reads();
     while (!line_ended && *bytes_read < count && entry.position < entry.size) {
         const uint8_t* sector = disc_file_sector(*entry.disc_file, entry.position / DISC_FORM1_PAYLOAD_BYTES);
         uint32_t offset = entry.position % DISC_FORM1_PAYLOAD_BYTES;
@@ -108,6 +110,8 @@ int read_disc_file(path_entry& entry, uint32_t buffer_address, uint32_t count, b
         line_ended = copy_to_memory(sector + offset, available, buffer_address, count, line_mode, bytes_read);
         entry.position += *bytes_read - before;
     }
+    host_work_add((disc_file_sector_reads() - sectors_before) * HOST_WORK_PER_SECTOR +
+                  uint64_t(*bytes_read) * HOST_WORK_PER_COPIED_BYTE);
     return 0;
 }
 
@@ -139,6 +143,7 @@ uint32_t write_terminal(uint32_t buffer_address, uint32_t count, bool line_mode)
             break;
     }
     write_terminal_chunk(chunk, chunk_length);
+    host_work_add(uint64_t(written) * HOST_WORK_PER_SCANNED_BYTE);
     return line_mode ? written : count;
 }
 
@@ -172,8 +177,10 @@ void path_init()
 uint32_t path_take_name(uint32_t address, char name[PATH_NAME_BUFFER_SIZE])
 {
     // Bounded by the address space, so memory full of spaces cannot hang the player.
-    for (uint32_t skipped = 0; skipped < MEM_SIZE && mem_read_byte(address) == ' '; ++skipped)
+    uint32_t skipped = 0;
+    for (; skipped < MEM_SIZE && mem_read_byte(address) == ' '; ++skipped)
         ++address;
+    host_work_add(uint64_t(skipped) * HOST_WORK_PER_SCANNED_BYTE);
     int length = 0;
     while (length < PATH_NAME_MAX_LENGTH) {
         uint32_t c = mem_read_byte(address);
