@@ -143,7 +143,7 @@ uint32_t write_terminal(uint32_t buffer_address, uint32_t count, bool line_mode)
             break;
     }
     write_terminal_chunk(chunk, chunk_length);
-    host_work_add(uint64_t(written) * HOST_WORK_PER_SCANNED_BYTE);
+    host_work_add(uint64_t(written) * HOST_WORK_PER_WRITTEN_BYTE);
     return line_mode ? written : count;
 }
 

@@ -23,7 +23,8 @@ constexpr uint64_t HOST_WORK_BURST = uint64_t(1) << 22;
 constexpr uint64_t HOST_WORK_CALL_CHARGE_MAX = uint64_t(1) << 29;
 
 // Rough host costs, in units.
-constexpr uint64_t HOST_WORK_PER_SCANNED_BYTE = 2;       // a name or text scan, a CRC step
+constexpr uint64_t HOST_WORK_PER_SCANNED_BYTE = 4;       // a name or text scan, a CRC step
+constexpr uint64_t HOST_WORK_PER_WRITTEN_BYTE = 10;      // terminal output, which the trace copies too
 constexpr uint64_t HOST_WORK_PER_COPIED_BYTE = 1;        // between host and emulated memory
 constexpr uint64_t HOST_WORK_PER_SECTOR = 4000;          // a sector read from the disc image
 constexpr uint64_t HOST_WORK_PER_FILE_OPERATION = 20000; // a host file opened, created, written and flushed

@@ -50,18 +50,18 @@ uint64_t cycles_not_counting(uint32_t counted)
 TEST_F(HostWorkTest, WorkPastTheAllowanceCostsTheCallerCycles)
 {
     const uint64_t after_nothing = cycles_not_counting(count_after_crcs(0));
-    // Two units a byte: 2 MiB is exactly the burst allowance.
-    EXPECT_EQ(HOST_WORK_BURST, 2 * 2 * 1024 * 1024u);
-    EXPECT_EQ(cycles_not_counting(count_after_crcs(2 * 1024 * 1024)), after_nothing);
-    // Past it, the time that earns the rest: 4 MiB are 4 Mi units more, which
+    // Four units a byte: 1 MiB is exactly the burst allowance.
+    EXPECT_EQ(HOST_WORK_BURST, 4 * 1024 * 1024u);
+    EXPECT_EQ(cycles_not_counting(count_after_crcs(1024 * 1024)), after_nothing);
+    // Past it, the time that earns the rest: 2 MiB are 4 Mi units more, which
     // take 125 830 cycles at 15 MHz.
-    EXPECT_NEAR(double(cycles_not_counting(count_after_crcs(4 * 1024 * 1024)) - after_nothing), 125830.0,
+    EXPECT_NEAR(double(cycles_not_counting(count_after_crcs(2 * 1024 * 1024)) - after_nothing), 125830.0,
                 18.0);
-    // All of memory, again and again: about 15 calls an emulated second,
-    // half a second of host work.
+    // All of memory, again and again: about 7 calls an emulated second, half
+    // a second of host work.
     uint32_t calls = count_after_crcs(0x01000000, 0);
-    EXPECT_GE(calls, 14u);
-    EXPECT_LE(calls, 16u);
+    EXPECT_GE(calls, 6u);
+    EXPECT_LE(calls, 8u);
 }
 
 // The allowance grows with emulated time, not with time slices: a guest that
