@@ -79,8 +79,9 @@ M68K_HOT_INLINE uint32_t fetch_word()
 
 M68K_HOT_INLINE uint32_t fetch_long()
 {
-    uint32_t high = fetch_word();
-    return (high << 16) | fetch_word();
+    uint32_t value = mem_read_long(core.pc);
+    core.pc += 4;
+    return value;
 }
 
 // ---- sizes and sized memory access --------------------------------------
@@ -100,8 +101,6 @@ template <int Size> M68K_HOT_INLINE uint32_t sign_extend(uint32_t value)
         return value;
 }
 
-// Long reads are two word reads, as the accessor itself does; writes go
-// through the sized accessors so that each is checked once.
 template <int Size> [[gnu::always_inline, gnu::flatten]] inline uint32_t read_memory(uint32_t address)
 {
     if constexpr (Size == 1)
@@ -109,7 +108,7 @@ template <int Size> [[gnu::always_inline, gnu::flatten]] inline uint32_t read_me
     else if constexpr (Size == 2)
         return mem_read_word(address);
     else
-        return (mem_read_word(address) << 16) | mem_read_word(address + 2);
+        return mem_read_long(address);
 }
 
 template <int Size>

@@ -39,22 +39,52 @@ inline void mem_check_write(uint32_t address)
 }
 } // namespace detail
 
+namespace detail {
+// Big-endian values at a host pointer; compilers turn each into one load or
+// store with a byte swap.
+inline uint32_t load_big_endian_16(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 8) | p[1];
+}
+inline uint32_t load_big_endian_32(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+inline void store_big_endian_16(uint8_t* p, uint32_t value)
+{
+    p[0] = uint8_t(value >> 8);
+    p[1] = uint8_t(value);
+}
+inline void store_big_endian_32(uint8_t* p, uint32_t value)
+{
+    p[0] = uint8_t(value >> 24);
+    p[1] = uint8_t(value >> 16);
+    p[2] = uint8_t(value >> 8);
+    p[3] = uint8_t(value);
+}
+// A long at a masked address below this lies whole in the RAM; one at or
+// above it wraps to address 0 byte by byte.
+constexpr uint32_t MEM_LAST_WHOLE_LONG = MEM_SIZE - 4;
+} // namespace detail
+
 inline uint32_t mem_read_byte(uint32_t address)
 {
     return mem_ram[address & MEM_ADDRESS_MASK];
 }
 
-// The second byte index is a + 1 without masking again: a word at 0xFFFFFF
-// takes its low byte from the first spare byte, which is always 0.
+// A word at 0xFFFFFF takes its low byte from the first spare byte, which is
+// always 0.
 inline uint32_t mem_read_word(uint32_t address)
 {
-    const uint8_t* p = mem_ram + (address & MEM_ADDRESS_MASK);
-    return (uint32_t(p[0]) << 8) | p[1];
+    return detail::load_big_endian_16(mem_ram + (address & MEM_ADDRESS_MASK));
 }
 
 inline uint32_t mem_read_long(uint32_t address)
 {
-    return (mem_read_word(address) << 16) | mem_read_word(address + 2);
+    uint32_t a = address & MEM_ADDRESS_MASK;
+    if (a <= detail::MEM_LAST_WHOLE_LONG) [[likely]]
+        return detail::load_big_endian_32(mem_ram + a);
+    return (mem_read_word(a) << 16) | mem_read_word(a + 2);
 }
 
 inline void mem_write_byte(uint32_t address, uint32_t value)
@@ -66,17 +96,25 @@ inline void mem_write_byte(uint32_t address, uint32_t value)
 inline void mem_write_word(uint32_t address, uint32_t value)
 {
     detail::mem_check_write(address);
-    mem_ram[address & MEM_ADDRESS_MASK] = uint8_t(value >> 8);
-    mem_ram[(address + 1) & MEM_ADDRESS_MASK] = uint8_t(value);
+    uint32_t a = address & MEM_ADDRESS_MASK;
+    if (a < MEM_ADDRESS_MASK) [[likely]] {
+        detail::store_big_endian_16(mem_ram + a, value);
+        return;
+    }
+    mem_ram[a] = uint8_t(value >> 8);
+    mem_ram[0] = uint8_t(value);
 }
 
 inline void mem_write_long(uint32_t address, uint32_t value)
 {
     detail::mem_check_write(address);
-    mem_ram[address & MEM_ADDRESS_MASK] = uint8_t(value >> 24);
-    mem_ram[(address + 1) & MEM_ADDRESS_MASK] = uint8_t(value >> 16);
-    mem_ram[(address + 2) & MEM_ADDRESS_MASK] = uint8_t(value >> 8);
-    mem_ram[(address + 3) & MEM_ADDRESS_MASK] = uint8_t(value);
+    uint32_t a = address & MEM_ADDRESS_MASK;
+    if (a <= detail::MEM_LAST_WHOLE_LONG) [[likely]] {
+        detail::store_big_endian_32(mem_ram + a, value);
+        return;
+    }
+    for (int shift = 24; shift >= 0; shift -= 8, a++)
+        mem_ram[a & MEM_ADDRESS_MASK] = uint8_t(value >> shift);
 }
 
 // Reads for the disassembler: the same as the plain reads, never reported.

@@ -33,6 +33,31 @@ TEST_F(Memory, WordAtTheLastAddressWrapsOnWriteButReadsTheSpareByte)
     EXPECT_EQ(mem_read_word(0xFFFFFF), 0xAB00u);
 }
 
+// Around the top the bytes that do not fit go to address 0 on, in order; a
+// long read past the last address takes the spare byte (0) where a word
+// read would.
+TEST_F(Memory, LongsAroundTheTopWrapByteByByte)
+{
+    struct Case {
+        uint32_t address;
+        uint32_t bytes_at_top; // of the four, those stored at and above address
+        uint32_t read_back;
+    };
+    for (Case c :
+         {Case{0xFFFFFB, 4, 0x11223344}, Case{0xFFFFFC, 4, 0x11223344}, Case{0xFFFFFD, 3, 0x11223300},
+          Case{0xFFFFFE, 2, 0x11223344}, Case{0xFFFFFF, 1, 0x11003344}}) {
+        mem_init();
+        mem_write_long(c.address, 0x11223344);
+        const uint8_t expected[4] = {0x11, 0x22, 0x33, 0x44};
+        for (uint32_t i = 0; i < 4; i++) {
+            uint32_t at = i < c.bytes_at_top ? c.address + i : i - c.bytes_at_top;
+            EXPECT_EQ(mem_ram[at], expected[i]) << std::hex << c.address << " byte " << i;
+        }
+        EXPECT_EQ(mem_ram[MEM_SIZE], 0x00) << std::hex << c.address;
+        EXPECT_EQ(mem_read_long(c.address), c.read_back) << std::hex << c.address;
+    }
+}
+
 TEST_F(Memory, LongWriteStoresMostSignificantByteFirst)
 {
     mem_write_long(0x00201000, 0x11223344);
