@@ -27,9 +27,15 @@ template <int Mode, bool Signed> void op_multiply(uint32_t opcode)
 
 // Cycles of a DIVU that does not overflow: the divider's 16 steps cost more
 // when a step leaves the partial remainder below the shifted divisor.
-int divu_cycles(uint32_t dividend, uint32_t divisor)
+int divu_cycles(uint32_t dividend, uint32_t divisor, uint32_t quotient)
 {
     int half_cycles = 38;
+    if (divisor <= 0x8000) {
+        // The partial remainder stays below the divisor, so no step shifts a
+        // 1 out: steps 1-15 cost 1 for each 1 among quotient bits 15-1 and 2
+        // for each 0.
+        return (half_cycles + 30 - count_ones_16(quotient & 0xFFFE)) * 2;
+    }
     uint32_t shifted_divisor = divisor << 16;
     for (int step = 0; step < 15; step++) {
         uint32_t carried_out = dividend >> 31;
@@ -91,7 +97,7 @@ template <int Mode> void op_divu(uint32_t opcode)
     uint32_t quotient = dividend / divisor;
     reg = ((dividend % divisor) << 16) | quotient;
     set_logic_flags<2>(quotient);
-    add_cycles(divu_cycles(dividend, divisor));
+    add_cycles(divu_cycles(dividend, divisor, quotient));
 }
 
 template <int Mode> void op_divs(uint32_t opcode)
