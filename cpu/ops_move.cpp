@@ -36,25 +36,52 @@ void op_moveq(uint32_t opcode)
     add_cycles(4);
 }
 
+template <int Size> M68K_HOT_INLINE uint32_t load_block_value(const uint8_t* p)
+{
+    return Size == 4 ? load_big_endian_32(p) : load_big_endian_16(p);
+}
+
+template <int Size> M68K_HOT_INLINE void store_block_value(uint8_t* p, uint32_t value)
+{
+    if constexpr (Size == 4)
+        store_big_endian_32(p, value);
+    else
+        store_big_endian_16(p, value);
+}
+
 // MOVEM registers to memory. With -(An) the mask runs from A7 (bit 0) down to
 // D0 (bit 15) and An, if listed, is stored with its value before the move.
+// A block that lies whole in RAM and needs no write report is stored
+// directly; otherwise each value goes through the write accessor.
 template <int Size, int Mode> void op_movem_to_memory(uint32_t opcode)
 {
     uint32_t mask = fetch_word();
     unsigned reg = opcode & 7;
     int count = count_ones_16(mask);
+    uint32_t bytes = uint32_t(count) * Size;
     if constexpr (Mode == EA_PREDEC) {
         uint32_t address = areg(reg);
-        for (; mask; mask &= mask - 1) {
-            address -= Size;
-            write_memory<Size>(address, core.regs[15 - std::countr_zero(mask)]);
+        if (uint8_t* block = mem_block_for_writing(address - bytes, bytes)) {
+            uint8_t* end = block + bytes;
+            for (; mask; mask &= mask - 1) {
+                end -= Size;
+                store_block_value<Size>(end, core.regs[15 - std::countr_zero(mask)]);
+            }
+        } else {
+            for (; mask; mask &= mask - 1) {
+                address -= Size;
+                write_memory<Size>(address, core.regs[15 - std::countr_zero(mask)]);
+            }
         }
-        areg(reg) = address;
+        areg(reg) = areg(reg) - bytes;
     } else {
         uint32_t address = ea_locate<Size, Mode>(reg);
-        for (; mask; mask &= mask - 1) {
-            write_memory<Size>(address, core.regs[std::countr_zero(mask)]);
-            address += Size;
+        if (uint8_t* block = mem_block_for_writing(address, bytes)) {
+            for (; mask; mask &= mask - 1, block += Size)
+                store_block_value<Size>(block, core.regs[std::countr_zero(mask)]);
+        } else {
+            for (; mask; mask &= mask - 1, address += Size)
+                write_memory<Size>(address, core.regs[std::countr_zero(mask)]);
         }
     }
     constexpr int base = 4 + move_destination_cycles<2, Mode>();
@@ -69,12 +96,16 @@ template <int Size, int Mode> void op_movem_to_registers(uint32_t opcode)
     unsigned reg = opcode & 7;
     uint32_t address = Mode == EA_POSTINC ? areg(reg) : ea_locate<Size, Mode>(reg);
     int count = count_ones_16(mask);
-    for (; mask; mask &= mask - 1) {
-        core.regs[std::countr_zero(mask)] = sign_extend<Size>(read_memory<Size>(address));
-        address += Size;
+    uint32_t bytes = uint32_t(count) * Size;
+    if (const uint8_t* block = mem_block_for_reading(address, bytes)) {
+        for (; mask; mask &= mask - 1, block += Size)
+            core.regs[std::countr_zero(mask)] = sign_extend<Size>(load_block_value<Size>(block));
+    } else {
+        for (uint32_t at = address; mask; mask &= mask - 1, at += Size)
+            core.regs[std::countr_zero(mask)] = sign_extend<Size>(read_memory<Size>(at));
     }
     if constexpr (Mode == EA_POSTINC)
-        areg(reg) = address;
+        areg(reg) = address + bytes;
     constexpr int base = 8 + ea_cycles < 2, Mode == EA_POSTINC ? int(EA_IND) : Mode > ();
     add_cycles(base + count * (Size == 4 ? 8 : 4));
 }

@@ -39,9 +39,8 @@ inline void mem_check_write(uint32_t address)
 }
 } // namespace detail
 
-namespace detail {
-// Big-endian values at a host pointer; compilers turn each into one load or
-// store with a byte swap.
+// Big-endian values at a host pointer into the RAM; compilers turn each into
+// one load or store with a byte swap.
 inline uint32_t load_big_endian_16(const uint8_t* p)
 {
     return (uint32_t(p[0]) << 8) | p[1];
@@ -62,8 +61,10 @@ inline void store_big_endian_32(uint8_t* p, uint32_t value)
     p[2] = uint8_t(value >> 8);
     p[3] = uint8_t(value);
 }
-// A long at a masked address below this lies whole in the RAM; one at or
-// above it wraps to address 0 byte by byte.
+
+namespace detail {
+// A long at a masked address up to this one lies whole in the RAM; one past
+// it wraps to address 0 byte by byte.
 constexpr uint32_t MEM_LAST_WHOLE_LONG = MEM_SIZE - 4;
 } // namespace detail
 
@@ -76,14 +77,14 @@ inline uint32_t mem_read_byte(uint32_t address)
 // always 0.
 inline uint32_t mem_read_word(uint32_t address)
 {
-    return detail::load_big_endian_16(mem_ram + (address & MEM_ADDRESS_MASK));
+    return load_big_endian_16(mem_ram + (address & MEM_ADDRESS_MASK));
 }
 
 inline uint32_t mem_read_long(uint32_t address)
 {
     uint32_t a = address & MEM_ADDRESS_MASK;
     if (a <= detail::MEM_LAST_WHOLE_LONG) [[likely]]
-        return detail::load_big_endian_32(mem_ram + a);
+        return load_big_endian_32(mem_ram + a);
     return (mem_read_word(a) << 16) | mem_read_word(a + 2);
 }
 
@@ -98,7 +99,7 @@ inline void mem_write_word(uint32_t address, uint32_t value)
     detail::mem_check_write(address);
     uint32_t a = address & MEM_ADDRESS_MASK;
     if (a < MEM_ADDRESS_MASK) [[likely]] {
-        detail::store_big_endian_16(mem_ram + a, value);
+        store_big_endian_16(mem_ram + a, value);
         return;
     }
     mem_ram[a] = uint8_t(value >> 8);
@@ -110,11 +111,29 @@ inline void mem_write_long(uint32_t address, uint32_t value)
     detail::mem_check_write(address);
     uint32_t a = address & MEM_ADDRESS_MASK;
     if (a <= detail::MEM_LAST_WHOLE_LONG) [[likely]] {
-        detail::store_big_endian_32(mem_ram + a, value);
+        store_big_endian_32(mem_ram + a, value);
         return;
     }
     for (int shift = 24; shift >= 0; shift -= 8, a++)
         mem_ram[a & MEM_ADDRESS_MASK] = uint8_t(value >> shift);
+}
+
+// The host bytes of the emulated block [address, address + bytes), for the
+// core's multi-register moves, or null when the block wraps at the top of
+// memory. The writing form is also null when a write to any of its bytes
+// would be reported; the caller then moves the block through the accessors
+// above, one value at a time.
+inline const uint8_t* mem_block_for_reading(uint32_t address, uint32_t bytes)
+{
+    uint32_t a = address & MEM_ADDRESS_MASK;
+    return a + bytes <= MEM_SIZE ? mem_ram + a : nullptr;
+}
+
+inline uint8_t* mem_block_for_writing(uint32_t address, uint32_t bytes)
+{
+    uint32_t a = address & MEM_ADDRESS_MASK;
+    bool reported = a < MEM_LOW_LIMIT || (a < mem_write_watch.end && a + bytes > mem_write_watch.start);
+    return a + bytes <= MEM_SIZE && !reported ? mem_ram + a : nullptr;
 }
 
 // Reads for the disassembler: the same as the plain reads, never reported.

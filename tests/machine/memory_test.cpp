@@ -58,6 +58,37 @@ TEST_F(Memory, LongsAroundTheTopWrapByteByByte)
     }
 }
 
+// A block is handed out as host bytes only where moving it value by value
+// would neither wrap nor report anything.
+TEST_F(Memory, BlocksAreHandedOutOnlyWhereNothingWrapsOrIsReported)
+{
+    struct Case {
+        const char* name;
+        uint32_t address;
+        uint32_t bytes;
+        bool readable;
+        bool writable;
+    };
+    mem_write_watch = {0x300000, 0x300010};
+    for (Case c :
+         {Case{"plain", 0x200000, 64, true, true}, Case{"top bits ignored", 0xFF200000, 64, true, true},
+          Case{"ends at the top", 0xFFFFC0, 64, true, true}, Case{"wraps", 0xFFFFC2, 64, false, false},
+          Case{"low memory", 0x00FFFC, 8, true, false}, Case{"above low memory", 0x010000, 8, true, true},
+          Case{"ends where the watch starts", 0x2FFFF0, 16, true, true},
+          Case{"reaches into the watch", 0x2FFFF0, 17, true, false},
+          Case{"starts in the watch", 0x30000F, 4, true, false},
+          Case{"starts where the watch ends", 0x300010, 4, true, true}}) {
+        const uint8_t* read_block = mem_block_for_reading(c.address, c.bytes);
+        uint8_t* write_block = mem_block_for_writing(c.address, c.bytes);
+        EXPECT_EQ(read_block != nullptr, c.readable) << c.name;
+        EXPECT_EQ(write_block != nullptr, c.writable) << c.name;
+        if (read_block) {
+            EXPECT_EQ(read_block, mem_ram + (c.address & MEM_ADDRESS_MASK)) << c.name;
+        }
+    }
+    mem_write_watch = {};
+}
+
 TEST_F(Memory, LongWriteStoresMostSignificantByteFirst)
 {
     mem_write_long(0x00201000, 0x11223344);
