@@ -50,6 +50,35 @@ void m68k_pulse_reset()
     run.limit = 0;
 }
 
+namespace {
+
+// One instruction from the current PC; PPC keeps its address for exception
+// frames and the system.
+M68K_HOT_INLINE void execute_instruction()
+{
+    uint32_t pc = core.pc;
+    core.ppc = pc;
+    core.pc = pc + 2;
+    uint32_t opcode = mem_read_word(pc);
+    op_table[opcode](opcode);
+}
+
+// An instruction while tracing is on, or the trace exception that the last
+// traced instruction left pending, which comes before the next instruction.
+void execute_traced()
+{
+    if (core.trace_pending) {
+        core.trace_pending = 0;
+        core.stopped = 0;
+        take_exception(VECTOR_TRACE, core.pc, EXCEPTION_CYCLES);
+        return;
+    }
+    core.trace_pending = core.trace;
+    execute_instruction();
+}
+
+} // namespace
+
 int m68k_execute(int cycle_budget)
 {
     run.cycles = 0;
@@ -59,19 +88,10 @@ int m68k_execute(int cycle_budget)
     if (core.stopped && !core.trace_pending)
         return cycle_budget;
     while (run.cycles < run.limit) {
-        if (core.trace_pending) {
-            // The trace exception of the previous instruction, which is
-            // taken before the next one starts.
-            core.trace_pending = 0;
-            core.stopped = 0;
-            take_exception(VECTOR_TRACE, core.pc, EXCEPTION_CYCLES);
-            continue;
-        }
-        core.ppc = core.pc;
-        core.trace_pending = core.trace;
-        uint32_t opcode = mem_read_word(core.pc);
-        core.pc += 2;
-        op_table[opcode](opcode);
+        if ((core.trace | core.trace_pending) == 0) [[likely]]
+            execute_instruction();
+        else
+            execute_traced();
     }
     return run.cycles;
 }
