@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 constexpr uint32_t MEM_ADDRESS_MASK = 0xFFFFFF;
 constexpr uint32_t MEM_SIZE = 0x1000000;
@@ -51,15 +52,14 @@ inline uint32_t load_big_endian_32(const uint8_t* p)
 }
 inline void store_big_endian_16(uint8_t* p, uint32_t value)
 {
-    p[0] = uint8_t(value >> 8);
-    p[1] = uint8_t(value);
+    const uint8_t bytes[2] = {uint8_t(value >> 8), uint8_t(value)};
+    std::memcpy(p, bytes, 2);
 }
 inline void store_big_endian_32(uint8_t* p, uint32_t value)
 {
-    p[0] = uint8_t(value >> 24);
-    p[1] = uint8_t(value >> 16);
-    p[2] = uint8_t(value >> 8);
-    p[3] = uint8_t(value);
+    const uint8_t bytes[4] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8),
+                              uint8_t(value)};
+    std::memcpy(p, bytes, 4);
 }
 
 namespace detail {
