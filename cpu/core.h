@@ -298,13 +298,19 @@ template <int Size, int Mode> M68K_HOT_INLINE uint32_t ea_read(unsigned reg)
     return ea_load<Size, Mode>(ea_locate<Size, Mode>(reg));
 }
 
-// Number of 1 bits in a 16-bit value (the host may lack a popcount instruction).
+// Number of 1 bits in each byte value; the host may lack a popcount
+// instruction, and a table is shorter than counting with shifts and masks.
+constexpr std::array<uint8_t, 256> ONES_IN_BYTE = [] {
+    std::array<uint8_t, 256> ones{};
+    for (unsigned value = 1; value < 256; value++)
+        ones[value] = uint8_t((value & 1) + ones[value >> 1]);
+    return ones;
+}();
+
+// Number of 1 bits in a 16-bit value.
 M68K_HOT_INLINE int count_ones_16(uint32_t value)
 {
-    value = value - ((value >> 1) & 0x5555);
-    value = (value & 0x3333) + ((value >> 2) & 0x3333);
-    value = (value + (value >> 4)) & 0x0F0F;
-    return int((value + (value >> 8)) & 0x1F);
+    return ONES_IN_BYTE[value & 0xFF] + ONES_IN_BYTE[(value >> 8) & 0xFF];
 }
 
 // ---- condition codes and status register --------------------------------
