@@ -125,7 +125,8 @@ template <int Mode> void op_divs(uint32_t opcode)
         return;
     }
     uint32_t quotient = negative_quotient ? 0u - absolute_quotient : absolute_quotient;
-    uint32_t absolute_remainder = absolute_dividend % absolute_divisor;
+    // From the quotient, so that one host division serves both.
+    uint32_t absolute_remainder = absolute_dividend - absolute_quotient * absolute_divisor;
     uint32_t remainder = dividend < 0 ? 0u - absolute_remainder : absolute_remainder;
     reg = (remainder << 16) | (quotient & 0xFFFF);
     set_logic_flags<2>(quotient);
