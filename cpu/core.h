@@ -45,6 +45,10 @@ struct CoreState {
 struct ExecutionState {
     int cycles = 0; // cycles used so far by the running execute
     int limit = 0;  // execute stops before an instruction once cycles reach it
+    // Untraced instructions run back to back while cycles are below this: the
+    // limit, lowered to 0 when the slice ends or tracing turns on, so that
+    // the loop need not look at the trace bits before every instruction.
+    int untraced_limit = 0;
     M68kTrapHook trap_hook = nullptr;
     M68kIllegalHandler illegal_handler = nullptr;
 };
@@ -375,6 +379,13 @@ M68K_HOT_INLINE uint32_t get_sr()
 
 // Sets the whole status register; a change of S swaps the stack pointers.
 void set_sr(uint32_t value);
+
+// The running execute returns after the current instruction.
+inline void end_time_slice()
+{
+    run.limit = 0;
+    run.untraced_limit = 0;
+}
 
 // Condition code test for Bcc, DBcc, Scc (condition 0-15).
 M68K_HOT_INLINE bool condition_true(uint32_t condition)

@@ -22,6 +22,8 @@ void set_sr(uint32_t value)
     core.trace = (value >> 15) & 1;
     core.interrupt_mask = (value >> 8) & 7;
     set_ccr(value);
+    if (core.trace)
+        run.untraced_limit = 0;
 }
 
 } // namespace m68k_detail
@@ -47,7 +49,7 @@ void m68k_pulse_reset()
     core.regs[15] = mem_read_long(0);
     core.pc = mem_read_long(4);
     core.ppc = core.pc;
-    run.limit = 0;
+    end_time_slice();
 }
 
 namespace {
@@ -88,17 +90,20 @@ int m68k_execute(int cycle_budget)
     if (core.stopped && !core.trace_pending)
         return cycle_budget;
     while (run.cycles < run.limit) {
-        if ((core.trace | core.trace_pending) == 0) [[likely]]
-            execute_instruction();
-        else
+        if (core.trace | core.trace_pending) {
             execute_traced();
+            continue;
+        }
+        run.untraced_limit = run.limit;
+        while (run.cycles < run.untraced_limit)
+            execute_instruction();
     }
     return run.cycles;
 }
 
 void m68k_end_timeslice()
 {
-    run.limit = 0;
+    end_time_slice();
 }
 
 void m68k_consume_cycles(int cycles)
@@ -176,6 +181,8 @@ void m68k_save_context(void* block)
 void m68k_restore_context(const void* block)
 {
     std::memcpy(&core, block, sizeof(CoreState));
+    if (core.trace)
+        run.untraced_limit = 0;
 }
 
 void m68k_set_trap_hook(M68kTrapHook hook)

@@ -33,7 +33,7 @@ void op_stop(uint32_t)
         return;
     set_sr(fetch_word());
     core.stopped = 1;
-    run.limit = 0;
+    end_time_slice();
     add_cycles(4);
 }
 
