@@ -17,8 +17,8 @@ template <int Size, int Src, int Dst> void op_move(uint32_t opcode)
 {
     uint32_t value = ea_read<Size, Src>(opcode & 7);
     uint32_t where = ea_locate<Size, Dst>((opcode >> 9) & 7);
-    ea_store<Size, Dst>(where, value);
     set_logic_flags<Size>(value);
+    ea_store<Size, Dst>(where, value);
     add_cycles(4 + ea_cycles<Size, Src>() + move_destination_cycles<Size, Dst>());
 }
 

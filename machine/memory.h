@@ -26,17 +26,14 @@ extern WriteWatch mem_write_watch;
 void mem_init();
 
 namespace detail {
-// Cold paths of the write checks; they only log when tracing is on.
-void mem_report_watch(uint32_t address);
-void mem_report_low(uint32_t address);
+// Reports a write whose first byte is at the masked address, if it lies in
+// the watch or in low memory; only logs when tracing is on. Out of line and
+// called after the store, so that the accessors keep nothing for it.
+void mem_report_write(uint32_t address);
 
-inline void mem_check_write(uint32_t address)
+inline bool mem_write_is_reported(uint32_t address)
 {
-    uint32_t a = address & MEM_ADDRESS_MASK;
-    if (a >= mem_write_watch.start && a < mem_write_watch.end)
-        mem_report_watch(a);
-    if ((address & 0xFF0000) == 0)
-        mem_report_low(a);
+    return address < MEM_LOW_LIMIT || (address >= mem_write_watch.start && address < mem_write_watch.end);
 }
 } // namespace detail
 
@@ -90,32 +87,36 @@ inline uint32_t mem_read_long(uint32_t address)
 
 inline void mem_write_byte(uint32_t address, uint32_t value)
 {
-    detail::mem_check_write(address);
-    mem_ram[address & MEM_ADDRESS_MASK] = uint8_t(value);
+    uint32_t a = address & MEM_ADDRESS_MASK;
+    mem_ram[a] = uint8_t(value);
+    if (detail::mem_write_is_reported(a)) [[unlikely]]
+        detail::mem_report_write(a);
 }
 
 inline void mem_write_word(uint32_t address, uint32_t value)
 {
-    detail::mem_check_write(address);
     uint32_t a = address & MEM_ADDRESS_MASK;
     if (a < MEM_ADDRESS_MASK) [[likely]] {
         store_big_endian_16(mem_ram + a, value);
-        return;
+    } else {
+        mem_ram[a] = uint8_t(value >> 8);
+        mem_ram[0] = uint8_t(value);
     }
-    mem_ram[a] = uint8_t(value >> 8);
-    mem_ram[0] = uint8_t(value);
+    if (detail::mem_write_is_reported(a)) [[unlikely]]
+        detail::mem_report_write(a);
 }
 
 inline void mem_write_long(uint32_t address, uint32_t value)
 {
-    detail::mem_check_write(address);
     uint32_t a = address & MEM_ADDRESS_MASK;
     if (a <= detail::MEM_LAST_WHOLE_LONG) [[likely]] {
         store_big_endian_32(mem_ram + a, value);
-        return;
+    } else {
+        for (uint32_t i = 0; i < 4; i++)
+            mem_ram[(a + i) & MEM_ADDRESS_MASK] = uint8_t(value >> (24 - 8 * i));
     }
-    for (int shift = 24; shift >= 0; shift -= 8, a++)
-        mem_ram[a & MEM_ADDRESS_MASK] = uint8_t(value >> shift);
+    if (detail::mem_write_is_reported(a)) [[unlikely]]
+        detail::mem_report_write(a);
 }
 
 // The host bytes of the emulated block [address, address + bytes), for the
