@@ -49,6 +49,23 @@ template <int Size> M68K_HOT_INLINE void store_block_value(uint8_t* p, uint32_t 
         store_big_endian_16(p, value);
 }
 
+// The registers of a MOVEM mask stored value by value through the write
+// accessor, with its reports: upwards from address, or for -(An) (reversed
+// mask) downwards from it. Out of line, so that the direct path of
+// op_movem_to_memory keeps no registers aside for the reports.
+template <int Size, bool Downwards> [[gnu::noinline]] void movem_store_each(uint32_t address, uint32_t mask)
+{
+    for (; mask; mask &= mask - 1) {
+        if constexpr (Downwards) {
+            address -= Size;
+            write_memory<Size>(address, core.regs[15 - std::countr_zero(mask)]);
+        } else {
+            write_memory<Size>(address, core.regs[std::countr_zero(mask)]);
+            address += Size;
+        }
+    }
+}
+
 // MOVEM registers to memory. With -(An) the mask runs from A7 (bit 0) down to
 // D0 (bit 15) and An, if listed, is stored with its value before the move.
 // A block that lies whole in RAM and needs no write report is stored
@@ -68,20 +85,16 @@ template <int Size, int Mode> void op_movem_to_memory(uint32_t opcode)
                 store_block_value<Size>(end, core.regs[15 - std::countr_zero(mask)]);
             }
         } else {
-            for (; mask; mask &= mask - 1) {
-                address -= Size;
-                write_memory<Size>(address, core.regs[15 - std::countr_zero(mask)]);
-            }
+            movem_store_each<Size, true>(address, mask);
         }
-        areg(reg) = areg(reg) - bytes;
+        areg(reg) = address - bytes;
     } else {
         uint32_t address = ea_locate<Size, Mode>(reg);
         if (uint8_t* block = mem_block_for_writing(address, bytes)) {
             for (; mask; mask &= mask - 1, block += Size)
                 store_block_value<Size>(block, core.regs[std::countr_zero(mask)]);
         } else {
-            for (; mask; mask &= mask - 1, address += Size)
-                write_memory<Size>(address, core.regs[std::countr_zero(mask)]);
+            movem_store_each<Size, false>(address, mask);
         }
     }
     constexpr int base = 4 + move_destination_cycles<2, Mode>();
