@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+// The processor core reaches RAM through the accessors below on nearly every
+// instruction; the compiler must not leave them as calls.
+#define MEM_ACCESSOR [[gnu::always_inline]] inline
+
 constexpr uint32_t MEM_ADDRESS_MASK = 0xFFFFFF;
 constexpr uint32_t MEM_SIZE = 0x1000000;
 // Spare bytes past the end, touched only by a word read at the last address.
@@ -65,19 +69,19 @@ namespace detail {
 constexpr uint32_t MEM_LAST_WHOLE_LONG = MEM_SIZE - 4;
 } // namespace detail
 
-inline uint32_t mem_read_byte(uint32_t address)
+MEM_ACCESSOR uint32_t mem_read_byte(uint32_t address)
 {
     return mem_ram[address & MEM_ADDRESS_MASK];
 }
 
 // A word at 0xFFFFFF takes its low byte from the first spare byte, which is
 // always 0.
-inline uint32_t mem_read_word(uint32_t address)
+MEM_ACCESSOR uint32_t mem_read_word(uint32_t address)
 {
     return load_big_endian_16(mem_ram + (address & MEM_ADDRESS_MASK));
 }
 
-inline uint32_t mem_read_long(uint32_t address)
+MEM_ACCESSOR uint32_t mem_read_long(uint32_t address)
 {
     uint32_t a = address & MEM_ADDRESS_MASK;
     if (a <= detail::MEM_LAST_WHOLE_LONG) [[likely]]
@@ -85,7 +89,7 @@ inline uint32_t mem_read_long(uint32_t address)
     return (mem_read_word(a) << 16) | mem_read_word(a + 2);
 }
 
-inline void mem_write_byte(uint32_t address, uint32_t value)
+MEM_ACCESSOR void mem_write_byte(uint32_t address, uint32_t value)
 {
     uint32_t a = address & MEM_ADDRESS_MASK;
     mem_ram[a] = uint8_t(value);
@@ -93,7 +97,7 @@ inline void mem_write_byte(uint32_t address, uint32_t value)
         detail::mem_report_write(a);
 }
 
-inline void mem_write_word(uint32_t address, uint32_t value)
+MEM_ACCESSOR void mem_write_word(uint32_t address, uint32_t value)
 {
     uint32_t a = address & MEM_ADDRESS_MASK;
     if (a < MEM_ADDRESS_MASK) [[likely]] {
@@ -106,7 +110,7 @@ inline void mem_write_word(uint32_t address, uint32_t value)
         detail::mem_report_write(a);
 }
 
-inline void mem_write_long(uint32_t address, uint32_t value)
+MEM_ACCESSOR void mem_write_long(uint32_t address, uint32_t value)
 {
     uint32_t a = address & MEM_ADDRESS_MASK;
     if (a <= detail::MEM_LAST_WHOLE_LONG) [[likely]] {
