@@ -337,24 +337,31 @@ template <int Size> M68K_HOT_INLINE uint32_t msb(uint32_t value)
     return (value >> (Size * 8 - 1)) & 1;
 }
 
+// Operands of add_with_flags and sub_with_flags lie within their size, so
+// that in a type wider than the size the bit above the result is the carry
+// or borrow.
+template <int Size> using WideArithmetic = std::conditional_t<Size == 4, uint64_t, uint32_t>;
+
 // dst + src (+ extend); sets N, V, C and returns the result. Z and X are the
 // caller's, as ADD and ADDX treat them differently.
 template <int Size> M68K_HOT_INLINE uint32_t add_with_flags(uint32_t dst, uint32_t src, uint32_t extend)
 {
-    uint32_t result = dst + src + extend;
+    WideArithmetic<Size> wide = WideArithmetic<Size>(dst) + src + extend;
+    uint32_t result = uint32_t(wide);
     core.flag_n = msb<Size>(result);
     core.flag_v = msb<Size>((src ^ result) & (dst ^ result));
-    core.flag_c = msb<Size>((src & dst) | (~result & (src | dst)));
+    core.flag_c = uint32_t(wide >> (Size * 8)) & 1;
     return result & size_mask<Size>();
 }
 
 // dst - src (- extend); sets N, V, C and returns the result.
 template <int Size> M68K_HOT_INLINE uint32_t sub_with_flags(uint32_t dst, uint32_t src, uint32_t extend)
 {
-    uint32_t result = dst - src - extend;
+    WideArithmetic<Size> wide = WideArithmetic<Size>(dst) - src - extend;
+    uint32_t result = uint32_t(wide);
     core.flag_n = msb<Size>(result);
     core.flag_v = msb<Size>((src ^ dst) & (result ^ dst));
-    core.flag_c = msb<Size>((src & ~dst) | (result & ~dst) | (src & result));
+    core.flag_c = uint32_t(wide >> (Size * 8)) & 1;
     return result & size_mask<Size>();
 }
 
