@@ -49,13 +49,28 @@ int divu_cycles(uint32_t dividend, uint32_t divisor, uint32_t quotient)
     return half_cycles * 2;
 }
 
+// All ones for a negative value, else 0. With it DIVS takes and applies
+// signs without branching, as the host would mispredict branches on
+// operands of either sign.
+inline uint32_t sign_mask(int32_t value)
+{
+    return uint32_t(value >> 31);
+}
+
+inline uint32_t apply_sign(uint32_t value, uint32_t mask)
+{
+    return (value ^ mask) - mask;
+}
+
 // Cycles of a DIVS past the early overflow test, from the signs and the
-// absolute quotient's bits (the quotient is below 0x10000 here).
+// absolute quotient's bits (the quotient is below 0x10000 here): 61 half
+// cycles and one more for a negative dividend; with a positive divisor one
+// more again for a negative dividend, one less for a positive one.
 int divs_cycles(int32_t dividend, int32_t divisor, uint32_t absolute_quotient)
 {
-    int half_cycles = 6 + (dividend < 0 ? 1 : 0) + 55;
-    if (divisor >= 0)
-        half_cycles += dividend >= 0 ? -1 : 1;
+    int dividend_negative = int(sign_mask(dividend) & 1);
+    int divisor_positive = int(~sign_mask(divisor) & 1);
+    int half_cycles = 61 + dividend_negative + divisor_positive * (2 * dividend_negative - 1);
     // One more for each 0 among quotient bits 15 to 1.
     half_cycles += 15 - count_ones_16(absolute_quotient & 0xFFFE);
     return half_cycles * 2;
@@ -110,24 +125,25 @@ template <int Mode> void op_divs(uint32_t opcode)
     }
     uint32_t& reg = dreg((opcode >> 9) & 7);
     int32_t dividend = int32_t(reg);
-    uint32_t absolute_dividend = dividend < 0 ? 0u - uint32_t(dividend) : uint32_t(dividend);
-    uint32_t absolute_divisor = divisor < 0 ? uint32_t(-divisor) : uint32_t(divisor);
+    uint32_t dividend_sign = sign_mask(dividend);
+    uint32_t divisor_sign = sign_mask(divisor);
+    uint32_t absolute_dividend = apply_sign(uint32_t(dividend), dividend_sign);
+    uint32_t absolute_divisor = apply_sign(uint32_t(divisor), divisor_sign);
     if ((absolute_dividend >> 16) >= absolute_divisor) {
         set_divide_overflow_flags();
-        add_cycles(dividend < 0 ? 18 : 16);
+        add_cycles(16 + 2 * int(dividend_sign & 1));
         return;
     }
     uint32_t absolute_quotient = absolute_dividend / absolute_divisor;
     add_cycles(divs_cycles(dividend, divisor, absolute_quotient));
-    bool negative_quotient = (dividend < 0) != (divisor < 0);
-    if (absolute_quotient > (negative_quotient ? 0x8000u : 0x7FFFu)) {
+    uint32_t quotient_sign = dividend_sign ^ divisor_sign;
+    if (absolute_quotient > 0x7FFFu + (quotient_sign & 1)) {
         set_divide_overflow_flags();
         return;
     }
-    uint32_t quotient = negative_quotient ? 0u - absolute_quotient : absolute_quotient;
+    uint32_t quotient = apply_sign(absolute_quotient, quotient_sign);
     // From the quotient, so that one host division serves both.
-    uint32_t absolute_remainder = absolute_dividend - absolute_quotient * absolute_divisor;
-    uint32_t remainder = dividend < 0 ? 0u - absolute_remainder : absolute_remainder;
+    uint32_t remainder = apply_sign(absolute_dividend - absolute_quotient * absolute_divisor, dividend_sign);
     reg = (remainder << 16) | (quotient & 0xFFFF);
     set_logic_flags<2>(quotient);
 }
