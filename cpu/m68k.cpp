@@ -54,15 +54,13 @@ void m68k_pulse_reset()
 
 namespace {
 
-// One instruction from the current PC; PPC keeps its address for exception
-// frames and the system.
-M68K_HOT_INLINE void execute_instruction()
+// One instruction at pc; returns the address of the next one. PPC keeps the
+// instruction's address for exception frames and the system.
+M68K_HOT_INLINE uint32_t execute_instruction(uint32_t pc)
 {
-    uint32_t pc = core.pc;
     core.ppc = pc;
-    core.pc = pc + 2;
     uint32_t opcode = mem_read_word(pc);
-    op_table[opcode](opcode);
+    return op_table[opcode](opcode, pc + 2);
 }
 
 // An instruction while tracing is on, or the trace exception that the last
@@ -76,7 +74,7 @@ void execute_traced()
         return;
     }
     core.trace_pending = core.trace;
-    execute_instruction();
+    core.pc = execute_instruction(core.pc);
 }
 
 } // namespace
@@ -95,8 +93,10 @@ int m68k_execute(int cycle_budget)
             continue;
         }
         run.untraced_limit = run.limit;
+        uint32_t pc = core.pc;
         while (run.cycles < run.untraced_limit)
-            execute_instruction();
+            pc = execute_instruction(pc);
+        core.pc = pc;
     }
     return run.cycles;
 }
