@@ -92,6 +92,8 @@ int m68k_execute(int cycle_budget)
             execute_traced();
             continue;
         }
+        // Untraced instructions back to back, with the program counter in a
+        // host register (see OpHandler).
         run.untraced_limit = run.limit;
         uint32_t pc = core.pc;
         while (run.cycles < run.untraced_limit)

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-// The processor core reaches RAM through the accessors below on nearly every
-// instruction; the compiler must not leave them as calls.
+// The accessors sit on nearly every instruction of the processor core; the
+// compiler must not leave them as calls.
 #define MEM_ACCESSOR [[gnu::always_inline]] inline
 
 constexpr uint32_t MEM_ADDRESS_MASK = 0xFFFFFF;
@@ -39,6 +39,10 @@ inline bool mem_write_is_reported(uint32_t address)
 {
     return address < MEM_LOW_LIMIT || (address >= mem_write_watch.start && address < mem_write_watch.end);
 }
+
+// A long at a masked address up to this one lies whole in the RAM; one past
+// it wraps to address 0 byte by byte.
+constexpr uint32_t MEM_LAST_WHOLE_LONG = MEM_SIZE - 4;
 } // namespace detail
 
 // Big-endian values at a host pointer into the RAM; compilers turn each into
@@ -62,12 +66,6 @@ inline void store_big_endian_32(uint8_t* p, uint32_t value)
                               uint8_t(value)};
     std::memcpy(p, bytes, 4);
 }
-
-namespace detail {
-// A long at a masked address up to this one lies whole in the RAM; one past
-// it wraps to address 0 byte by byte.
-constexpr uint32_t MEM_LAST_WHOLE_LONG = MEM_SIZE - 4;
-} // namespace detail
 
 MEM_ACCESSOR uint32_t mem_read_byte(uint32_t address)
 {
