@@ -7,15 +7,17 @@ JOBS ?= $(shell nproc)
 DEMO_OUT ?= out/demo
 DEMO_SECONDS ?= 11
 
-.PHONY: all setup build test demo package clean
+.PHONY: all setup configure build test demo package clean
 
 all: build
 
 setup:
 	@./scripts/setup.sh
 
-build: setup
+configure: setup
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=ON
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Builds and runs every test twice: a plain build, and one with
@@ -28,9 +30,11 @@ test: build
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-# Runs the demo disc headless and writes its PNG fields, sound, trace and
-# NVRAM folder to $(DEMO_OUT).
-demo: build
+# Builds the player, the authoring tools and the demo disc (no tests,
+# benchmarks or fuzzers), runs the disc headless and writes its PNG fields,
+# sound, trace and NVRAM folder to $(DEMO_OUT).
+demo: configure
+	cmake --build $(BUILD) -j $(JOBS) --target demo_build
 	./scripts/run-demo.sh $(BUILD) $(DEMO_OUT) $(DEMO_SECONDS)
 
 # Builds the Debian package $(BUILD)/vantrel_VERSION_amd64.deb (README: Install).
