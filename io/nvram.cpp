@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "io/paths.h"
+#include "machine/host_file.h"
 #include "machine/log.h"
 #include "machine/memory.h"
 
@@ -92,9 +93,9 @@ void build_listing(path_entry& entry)
     put_listing_entry(entry.buffer.get(), 1, ".");
     int count = 2;
     std::error_code error;
-    fs::directory_iterator item(entry.host_path, error);
+    fs::directory_iterator item(path_from_utf8(entry.host_path), error);
     for (; !error && item != fs::directory_iterator() && count < LISTING_MAX_ENTRIES; item.increment(error)) {
-        std::string name = item->path().filename().string();
+        std::string name = path_to_utf8(item->path().filename());
         if (listable_name(name))
             put_listing_entry(entry.buffer.get(), count++, name.c_str());
     }
@@ -131,11 +132,11 @@ int open_host_file(path_entry& entry, uint8_t mode, const fs::file_status& statu
     if (!fs::is_regular_file(status))
         return PATH_ERROR_NOT_FOUND;
     entry.writable = (mode & PATH_MODE_WRITE) != 0;
-    entry.host_file = std::fopen(entry.host_path, entry.writable ? "r+b" : "rb");
+    entry.host_file = host_fopen(entry.host_path, entry.writable ? "r+b" : "rb");
     if (!entry.host_file)
         return PATH_ERROR_NOT_FOUND;
     std::error_code error;
-    uintmax_t size = fs::file_size(entry.host_path, error);
+    uintmax_t size = fs::file_size(path_from_utf8(entry.host_path), error);
     entry.size = error ? 0 : uint32_t(size);
     return 0;
 }
@@ -183,7 +184,7 @@ const char* nvr_folder()
 void nvr_prepare()
 {
     std::error_code error;
-    fs::create_directories(nvram_folder, error);
+    fs::create_directories(path_from_utf8(nvram_folder), error);
 }
 
 int nvr_open(const char* name, uint8_t mode, int* index)
@@ -191,7 +192,7 @@ int nvr_open(const char* name, uint8_t mode, int* index)
     char host_path[PATH_HOST_PATH_MAX_LENGTH + 1];
     bool inside = build_host_path(name, host_path);
     std::error_code error;
-    fs::file_status status = inside ? fs::status(host_path, error) : fs::file_status();
+    fs::file_status status = inside ? fs::status(path_from_utf8(host_path), error) : fs::file_status();
     if (!inside || !fs::exists(status)) {
         if (strcasecmp(name, "/nvr/csd") == 0 && !(mode & PATH_MODE_WRITE))
             return open_builtin_csd(name, index);
@@ -220,7 +221,7 @@ int nvr_create(uint32_t name_address, int* index, uint32_t* after_name)
     if (!build_host_path(name, host_path))
         return PATH_ERROR_NOT_FOUND;
     std::error_code error;
-    if (fs::exists(fs::symlink_status(host_path, error)))
+    if (fs::exists(fs::symlink_status(path_from_utf8(host_path), error)))
         return PATH_ERROR_FILE_EXISTS;
     int claimed = path_claim_entry(PATH_HOST_FILE, name);
     if (claimed < 0)
@@ -232,7 +233,7 @@ int nvr_create(uint32_t name_address, int* index, uint32_t* after_name)
     path_entry& entry = path_table[claimed];
     std::memcpy(entry.host_path, host_path, sizeof host_path);
     // "x": never truncate or follow into a file that appeared meanwhile.
-    entry.host_file = std::fopen(host_path, "w+bx");
+    entry.host_file = host_fopen(host_path, "w+bx");
     entry.writable = true;
     if (!entry.host_file) {
         path_release_entry(claimed);
@@ -252,9 +253,9 @@ int nvr_delete(uint32_t name_address)
         return PATH_ERROR_NOT_FOUND;
     std::error_code error;
     // Folders are never removed, not even empty ones.
-    if (fs::is_directory(fs::symlink_status(host_path, error)))
+    if (fs::is_directory(fs::symlink_status(path_from_utf8(host_path), error)))
         return PATH_ERROR_NOT_FOUND;
-    if (!fs::remove(host_path, error) || error)
+    if (!fs::remove(path_from_utf8(host_path), error) || error)
         return PATH_ERROR_NOT_FOUND;
     return 0;
 }
@@ -268,8 +269,8 @@ int nvr_makdir(uint32_t name_address)
     if (!build_host_path(name, host_path))
         return PATH_ERROR_BAD_NAME;
     std::error_code error;
-    fs::create_directory(host_path, error);
-    if (!fs::is_directory(fs::status(host_path, error)))
+    fs::create_directory(path_from_utf8(host_path), error);
+    if (!fs::is_directory(fs::status(path_from_utf8(host_path), error)))
         return PATH_ERROR_BAD_NAME;
     return 0;
 }
@@ -277,12 +278,12 @@ int nvr_makdir(uint32_t name_address)
 uint32_t nvr_used()
 {
     std::error_code error;
-    fs::directory_iterator item(nvram_folder, error);
+    fs::directory_iterator item(path_from_utf8(nvram_folder), error);
     if (error)
         return 0;
     uint64_t used = 0;
     for (; !error && item != fs::directory_iterator(); item.increment(error)) {
-        std::string name = item->path().filename().string();
+        std::string name = path_to_utf8(item->path().filename());
         std::error_code item_error;
         if (name.empty() || name[0] == '.' || !item->is_regular_file(item_error))
             continue;
@@ -292,7 +293,7 @@ uint32_t nvr_used()
     }
     char csd_path[NVR_FOLDER_MAX_LENGTH + 8];
     std::snprintf(csd_path, sizeof csd_path, "%s/csd", nvram_folder);
-    if (!fs::is_regular_file(fs::status(csd_path, error)))
+    if (!fs::is_regular_file(fs::status(path_from_utf8(csd_path), error)))
         used += NVR_BUILTIN_CSD_SIZE + NVR_ENTRY_OVERHEAD;
     return used > UINT32_MAX ? UINT32_MAX : uint32_t(used);
 }
@@ -311,7 +312,7 @@ uint32_t nvr_free_bytes()
 int nvr_read(path_entry& entry, uint32_t buffer_address, uint32_t count, bool line_mode, uint32_t* bytes_read)
 {
     *bytes_read = 0;
-    if (!entry.host_file || std::fseek(entry.host_file, long(entry.position), SEEK_SET) != 0)
+    if (!entry.host_file || !host_seek(entry.host_file, entry.position))
         return PATH_ERROR_END_OF_FILE;
     uint8_t chunk[TRANSFER_CHUNK_BYTES];
     uint32_t done = 0;
@@ -342,7 +343,7 @@ int nvr_write(path_entry& entry, uint32_t buffer_address, uint32_t count, uint32
         if (growth > NVR_CAPACITY || !nvr_capacity_ok(uint32_t(growth)))
             return PATH_ERROR_MEDIA_FULL;
     }
-    if (std::fseek(entry.host_file, long(entry.position), SEEK_SET) != 0)
+    if (!host_seek(entry.host_file, entry.position))
         return PATH_ERROR_MEDIA_FULL;
     uint32_t written = 0;
     int result = 0;
@@ -370,7 +371,7 @@ int nvr_set_size(path_entry& entry, uint32_t size)
         return PATH_ERROR_MEDIA_FULL;
     std::fflush(entry.host_file);
     std::error_code error;
-    fs::resize_file(entry.host_path, size, error);
+    fs::resize_file(path_from_utf8(entry.host_path), size, error);
     entry.size = size;
     return 0;
 }
@@ -380,9 +381,9 @@ bool nvr_reopen(path_entry& entry)
     if (!build_host_path(entry.name, entry.host_path))
         return false;
     std::error_code error;
-    if (!fs::is_regular_file(fs::status(entry.host_path, error)))
+    if (!fs::is_regular_file(fs::status(path_from_utf8(entry.host_path), error)))
         return false;
     // Never "w": reopening must not create or cut the user's file.
-    entry.host_file = std::fopen(entry.host_path, entry.writable ? "r+b" : "rb");
+    entry.host_file = host_fopen(entry.host_path, entry.writable ? "r+b" : "rb");
     return entry.host_file != nullptr;
 }
