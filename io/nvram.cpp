@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <system_error>
 
+#include "io/nvram_names.h"
 #include "io/paths.h"
 #include "machine/host_file.h"
 #include "machine/log.h"
@@ -65,8 +66,14 @@ bool build_host_path(const char* name, char host_path[PATH_HOST_PATH_MAX_LENGTH 
     if (!inside) {
         log_line("        !! NVRAM name %s would leave the NVRAM folder - refused\n", name);
         host_path[0] = '\0';
+        return false;
     }
-    return inside;
+    if (const char* problem = nvr_name_problem(nvram_folder, host_path + folder_length + 1)) {
+        log_line("        !! NVRAM name %s %s - refused\n", name, problem);
+        host_path[0] = '\0';
+        return false;
+    }
+    return true;
 }
 
 void put_listing_entry(uint8_t* listing, int entry_number, const char* name)
