@@ -3,11 +3,12 @@
 
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+WIN_BUILD ?= build-win64
 JOBS ?= $(shell nproc)
 DEMO_OUT ?= out/demo
 DEMO_SECONDS ?= 11
 
-.PHONY: all setup build test demo package clean
+.PHONY: all setup build test demo package windows clean
 
 all: build
 
@@ -37,5 +38,13 @@ demo: build
 package: build
 	cd $(BUILD) && cpack -G DEB
 
+# The Windows release, cross-compiled with MinGW-w64:
+# $(WIN_BUILD)/vantrel-VERSION-win64.zip (README: Windows). It takes the demo
+# disc from the Linux build, whose tools author it.
+windows: build
+	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=ON \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DVANTREL_LINUX_BUILD=$(abspath $(BUILD))
+	cmake --build $(WIN_BUILD) -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WIN_BUILD)
