@@ -21,9 +21,11 @@ build: setup
 
 # Builds and runs every test twice: a plain build, and one with
 # AddressSanitizer and UndefinedBehaviorSanitizer, whose demo output must
-# equal the plain build's.
-test: build
+# equal the plain build's. Between them, the Windows build's tests under
+# Wine, whose outputs must equal the plain build's too.
+test: build windows
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(WIN_BUILD) --output-on-failure -j $(JOBS)
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTREL_WERROR=ON -DVANTREL_SANITIZE=ON \
 	  -DVANTREL_REFERENCE_BUILD=$(abspath $(BUILD))
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
