@@ -4,16 +4,18 @@
 # for 3 s: all four runs write the same fields, trace, WAV and NVRAM. Each
 # player records the same scripted input: the two recordings are the same
 # bytes, and each player replays the other's recording to the same outputs.
-# The Windows player is given Windows paths (drive letter, backslashes).
+# The Windows player is given Windows paths (drive letter, backslashes), and
+# every path, the disc's included, holds non-ASCII letters.
 # Environment: LINUX_BUILD, WINDOWS_BUILD, WINE_PREFIX.
 # Usage: states_and_recordings_cross.sh WORK
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-work=$1
-rm -rf "$work"
-mkdir -p "$work/home"
+rm -rf "$1"
+work="$1/sauvegardés ü"
+mkdir -p "$work/home" "$work/disque"
 export HOME="$work/home" XDG_DATA_HOME="$work/home/data"
-disc="$LINUX_BUILD/discs/demo.cue"
+cp "$LINUX_BUILD/discs/demo.cue" "$LINUX_BUILD/discs/demo.bin" "$work/disque/"
+disc="$work/disque/demo.cue"
 
 # Each player with the paths it is given: the Windows player's in its own
 # form, Z:\...\name.
@@ -21,7 +23,7 @@ linux() { "$LINUX_BUILD/vantrel" "$@"; }
 linux_path() { printf '%s' "$1"; }
 windows() { sh "$here/wine.sh" "$WINE_PREFIX" "$WINDOWS_BUILD/vantrel.com" "$@"; }
 windows_path() {
-    WINEPREFIX="$WINE_PREFIX" WINEDEBUG=-all winepath -w "$1" 2>/dev/null
+    WINEPREFIX="$WINE_PREFIX" WINEDEBUG=-all LC_ALL=C.UTF-8 winepath -w "$1" 2>/dev/null
 }
 
 # Runs PLAYER headless into folder RUN (shots, trace, WAV, NVRAM copied from
@@ -81,4 +83,4 @@ outputs linux "$work/linux-replays-windows" "$empty" --replay "$work/windows.vtr
 outputs windows "$work/windows-replays-linux" "$empty" --replay "$(windows_path "$work/linux.vtrec")" --seconds 3
 same "$work/linux-replays-windows.hashes" "$work/windows-replays-linux.hashes" "outputs of replays"
 echo "states and recordings cross between the Linux and the Windows player"
-rm -rf "$work"
+rm -rf "$1"
