@@ -15,6 +15,33 @@ add_executable(vantrel_console app/main.cpp)
 set_target_properties(vantrel_console PROPERTIES OUTPUT_NAME vantrel SUFFIX .com)
 target_link_libraries(vantrel_console PRIVATE vantrel_window)
 
+# The icon Explorer shows for both, rendered from the SVG at the sizes
+# Windows picks from.
+find_program(RSVG_CONVERT rsvg-convert)
+find_program(IMAGEMAGICK_CONVERT convert)
+if(RSVG_CONVERT AND IMAGEMAGICK_CONVERT)
+  enable_language(RC)
+  set(icon_build ${CMAKE_BINARY_DIR}/icon)
+  set(icon_pngs)
+  foreach(size 16 24 32 48 64 256)
+    list(APPEND icon_pngs ${icon_build}/${size}.png)
+    add_custom_command(OUTPUT ${icon_build}/${size}.png
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_build}
+      COMMAND ${RSVG_CONVERT} --width ${size} --height ${size} --output ${icon_build}/${size}.png
+              ${CMAKE_SOURCE_DIR}/packaging/vantrel.svg
+      DEPENDS ${CMAKE_SOURCE_DIR}/packaging/vantrel.svg
+      VERBATIM)
+  endforeach()
+  add_custom_command(OUTPUT ${icon_build}/vantrel.ico
+    COMMAND ${IMAGEMAGICK_CONVERT} ${icon_pngs} ${icon_build}/vantrel.ico
+    DEPENDS ${icon_pngs}
+    VERBATIM)
+  file(CONFIGURE OUTPUT ${icon_build}/vantrel.rc CONTENT "1 ICON \"${icon_build}/vantrel.ico\"\n")
+  set_source_files_properties(${icon_build}/vantrel.rc PROPERTIES OBJECT_DEPENDS ${icon_build}/vantrel.ico)
+  target_sources(vantrel PRIVATE ${icon_build}/vantrel.rc)
+  target_sources(vantrel_console PRIVATE ${icon_build}/vantrel.rc)
+endif()
+
 if(NOT VANTREL_LINUX_BUILD)
   message(STATUS "No VANTREL_LINUX_BUILD: no zip (it needs the demo disc authored by the Linux build)")
   return()
