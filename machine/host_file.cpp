@@ -1,5 +1,6 @@
 #include "machine/host_file.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -35,29 +36,58 @@ std::wstring wide(const char* text)
 
 #ifdef _WIN32
 
-// The C library's fopen knows no "x": create the file exclusively and give
-// it a stream.
-std::FILE* create_exclusively(const std::wstring& name, const char* mode)
+int errno_of(DWORD error)
 {
-    bool update = std::strchr(mode, '+') != nullptr;
-    int flags = _O_CREAT | _O_EXCL | _O_BINARY | (update ? _O_RDWR : _O_WRONLY);
-    int descriptor = _wopen(name.c_str(), flags, _S_IREAD | _S_IWRITE);
-    if (descriptor < 0)
-        return nullptr;
-    std::FILE* file = _fdopen(descriptor, update ? "w+b" : "wb");
-    if (!file)
-        _close(descriptor);
-    return file;
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+        return ENOENT;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return EACCES;
+    case ERROR_DISK_FULL:
+        return ENOSPC;
+    default:
+        return EINVAL;
+    }
 }
 
+// Files are opened as POSIX opens them: others may read, write, rename and
+// remove them meanwhile (the C library's fopen refuses the last two, so a
+// game could not delete an NVRAM file it has open). Modes: r, r+, w, w+,
+// each with x (create, never open an existing file) and b.
 std::FILE* host_fopen(const char* path, const char* mode)
 {
     std::wstring name = wide(path);
-    if (name.empty())
+    bool update = std::strchr(mode, '+') != nullptr;
+    bool reading = mode[0] == 'r';
+    if (name.empty() || (mode[0] != 'r' && mode[0] != 'w')) {
+        errno = ENOENT;
         return nullptr;
-    if (std::strchr(mode, 'x'))
-        return create_exclusively(name, mode);
-    return _wfopen(name.c_str(), wide(mode).c_str());
+    }
+    DWORD access = update ? GENERIC_READ | GENERIC_WRITE : reading ? GENERIC_READ : GENERIC_WRITE;
+    DWORD creation = reading ? OPEN_EXISTING : std::strchr(mode, 'x') ? CREATE_NEW : CREATE_ALWAYS;
+    HANDLE handle = CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = errno_of(GetLastError());
+        return nullptr;
+    }
+    int flags = _O_BINARY | (update ? _O_RDWR : reading ? _O_RDONLY : _O_WRONLY);
+    int descriptor = _open_osfhandle(intptr_t(handle), flags);
+    if (descriptor < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    const char* stream_mode = update ? (reading ? "r+b" : "w+b") : (reading ? "rb" : "wb");
+    std::FILE* file = _fdopen(descriptor, stream_mode);
+    if (!file)
+        _close(descriptor);
+    return file;
 }
 
 bool host_file_status(const char* path, HostFileStatus& status)

@@ -10,9 +10,10 @@
 #include <filesystem>
 #include <string>
 
-// fopen with a UTF-8 path. Modes should say "b": text mode would change line
-// ends on Windows, and files must be the same bytes on every host. "x"
-// (create, never open an existing file) works on every host.
+// fopen with a UTF-8 path, for the modes r, r+, w and w+, with "x" (create,
+// never open an existing file) and "b". Files are always binary: text mode
+// would change line ends on Windows, and files hold the same bytes on every
+// host. An open file can be renamed and removed on every host.
 std::FILE* host_fopen(const char* path, const char* mode);
 
 struct HostFileStatus {
