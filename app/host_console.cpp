@@ -92,18 +92,10 @@ void finish_on_exit()
     finish(1);
 }
 
-void connect_to_console()
-{
-    std::freopen("CONOUT$", "w", stdout);
-    std::freopen("CONOUT$", "w", stderr);
-    console_code_page = GetConsoleOutputCP();
-    SetConsoleOutputCP(CP_UTF8); // the program's texts are UTF-8
-}
-
-// A windowed program started without streams has stdout and stderr closed
-// (descriptor -2), and Wine's C runtime reopens no closed stream: each gets
-// the descriptor of its file first.
-bool capture_stream(FILE* stream, int descriptor, const wchar_t* path)
+// A windowed program starts with stdout and stderr closed (descriptor -2),
+// and Wine's C runtime reopens no closed stream: each gets a descriptor of
+// its new file or console first.
+bool reopen_stream(FILE* stream, int descriptor, const wchar_t* path)
 {
     int opened = _wopen(path, _O_WRONLY | _O_BINARY | _O_TRUNC);
     if (opened < 0)
@@ -116,12 +108,19 @@ bool capture_stream(FILE* stream, int descriptor, const wchar_t* path)
     return _wfreopen(path, L"wb", stream) != nullptr;
 }
 
+void connect_to_console()
+{
+    reopen_stream(stdout, 1, L"CONOUT$");
+    reopen_stream(stderr, 2, L"CONOUT$");
+    console_code_page = GetConsoleOutputCP();
+    SetConsoleOutputCP(CP_UTF8); // the program's texts are UTF-8
+}
+
 void capture_streams()
 {
     if (!temporary_file(capture.out_path) || !temporary_file(capture.err_path))
         return;
-    capture.active =
-        capture_stream(stdout, 1, capture.out_path) && capture_stream(stderr, 2, capture.err_path);
+    capture.active = reopen_stream(stdout, 1, capture.out_path) && reopen_stream(stderr, 2, capture.err_path);
 }
 
 } // namespace

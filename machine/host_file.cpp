@@ -30,11 +30,6 @@ std::wstring wide(const char* text)
     result.resize(size_t(length - 1));
     return result;
 }
-#endif
-
-} // namespace
-
-#ifdef _WIN32
 
 int errno_of(DWORD error)
 {
@@ -55,6 +50,11 @@ int errno_of(DWORD error)
         return EINVAL;
     }
 }
+#endif
+
+} // namespace
+
+#ifdef _WIN32
 
 // Files are opened as POSIX opens them: others may read, write, rename and
 // remove them meanwhile (the C library's fopen refuses the last two, so a
