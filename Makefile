@@ -42,9 +42,12 @@ package: build
 
 # The Windows release, cross-compiled with MinGW-w64:
 # $(WIN_BUILD)/vantrel-VERSION-win64.zip (README: Windows). It takes the demo
-# disc from the Linux build, whose tools author it.
+# disc from the Linux build, whose tools author it. Optimised as the Linux
+# build is, without debugging information, which the zip would not carry and
+# which makes the static links slow.
 windows: build
-	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=ON \
+	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
+	  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DVANTREL_WERROR=ON \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DVANTREL_LINUX_BUILD=$(abspath $(BUILD))
 	cmake --build $(WIN_BUILD) -j $(JOBS)
 

@@ -16,8 +16,11 @@ if [ -z "${DISPLAY_READY:-}" ]; then
 fi
 WINEPREFIX="$WINE_PREFIX" wineserver --wait # an earlier test's Wine, on another display, has ended
 player=$(WINEPREFIX="$WINE_PREFIX" WINEDEBUG=-all winepath -w "$WINDOWS_BUILD/vantrel.exe")
-found=$(mktemp)
-trap 'rm -f "$found"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+found="$work/box"
+export HOME="$work/home" XDG_DATA_HOME="$work/home/data"
+mkdir -p "$HOME"
 
 # Runs the player with ARGUMENTS, closes its box and checks the exit code.
 expect_box() {
