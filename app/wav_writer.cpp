@@ -1,6 +1,7 @@
 #include "app/wav_writer.h"
 
 #include "audio/mixer.h"
+#include "machine/host_file.h"
 
 WavCapture wav_capture;
 
@@ -85,7 +86,7 @@ void drain()
 bool wav_open(const char* path)
 {
     wav_capture = WavCapture{};
-    FILE* file = std::fopen(path, "wb");
+    FILE* file = host_fopen(path, "wb");
     if (!file)
         return false;
     write_header(file, 0, 0);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "input/pointer.h"
+#include "machine/host_file.h"
 
 RecordingState recording_state;
 
@@ -47,7 +48,8 @@ bool recording_start(const char* path, int pace)
         std::memcpy(recording.path, path, length + 1);
         std::memcpy(recording.temporary, path, length);
         std::memcpy(recording.temporary + length, ".tmp", 5);
-        recording.file = std::fopen(recording.temporary, "w");
+        // "\n" line ends on every host, so that recordings move between systems.
+        recording.file = host_fopen(recording.temporary, "wb");
     }
     if (!recording.file) {
         std::fprintf(stderr, "cannot write recording %s: the session is not recorded\n", path);
@@ -75,7 +77,7 @@ void recording_close()
         return;
     bool written = std::fclose(recording.file) == 0;
     recording.file = nullptr;
-    if (!written || std::rename(recording.temporary, recording.path) != 0)
+    if (!written || !host_rename(recording.temporary, recording.path))
         std::fprintf(stderr, "cannot write recording %s: the session stays in %s\n", recording.path,
                      recording.temporary);
 }

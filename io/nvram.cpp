@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <system_error>
 
+#include "io/nvram_names.h"
 #include "io/paths.h"
 #include "kernel/host_work.h"
+#include "machine/host_file.h"
 #include "machine/log.h"
 #include "machine/memory.h"
 
@@ -67,8 +69,14 @@ bool build_host_path(const char* name, char host_path[PATH_HOST_PATH_MAX_LENGTH 
     if (!inside) {
         log_line("        !! NVRAM name %s would leave the NVRAM folder - refused\n", name);
         host_path[0] = '\0';
+        return false;
     }
-    return inside;
+    if (const char* problem = nvr_name_problem(nvram_folder, host_path + folder_length + 1)) {
+        log_line("        !! NVRAM name %s %s - refused\n", name, problem);
+        host_path[0] = '\0';
+        return false;
+    }
+    return true;
 }
 
 void put_listing_entry(uint8_t* listing, int entry_number, const char* name)
@@ -98,10 +106,10 @@ bool build_listing(path_entry& entry)
     put_listing_entry(entry.buffer.get(), 1, ".");
     int count = 2;
     std::error_code error;
-    fs::directory_iterator item(entry.host_path, error);
+    fs::directory_iterator item(path_from_utf8(entry.host_path), error);
     for (; !error && item != fs::directory_iterator() && count < LISTING_MAX_ENTRIES; item.increment(error)) {
         host_work_add(HOST_WORK_PER_LISTED_ENTRY);
-        std::string name = item->path().filename().string();
+        std::string name = path_to_utf8(item->path().filename());
         if (listable_name(name))
             put_listing_entry(entry.buffer.get(), count++, name.c_str());
     }
@@ -142,11 +150,11 @@ int open_host_file(path_entry& entry, uint8_t mode, const fs::file_status& statu
     if (!fs::is_regular_file(status))
         return PATH_ERROR_NOT_FOUND;
     entry.writable = (mode & PATH_MODE_WRITE) != 0;
-    entry.host_file = std::fopen(entry.host_path, entry.writable ? "r+b" : "rb");
+    entry.host_file = host_fopen(entry.host_path, entry.writable ? "r+b" : "rb");
     if (!entry.host_file)
         return PATH_ERROR_NOT_FOUND;
     std::error_code error;
-    uintmax_t size = fs::file_size(entry.host_path, error);
+    uintmax_t size = fs::file_size(path_from_utf8(entry.host_path), error);
     entry.size = error ? 0 : uint32_t(size);
     return 0;
 }
@@ -218,7 +226,7 @@ const char* nvr_folder()
 void nvr_prepare()
 {
     std::error_code error;
-    fs::create_directories(nvram_folder, error);
+    fs::create_directories(path_from_utf8(nvram_folder), error);
 }
 
 int nvr_open(const char* name, uint8_t mode, int* index)
@@ -227,7 +235,7 @@ int nvr_open(const char* name, uint8_t mode, int* index)
     char host_path[PATH_HOST_PATH_MAX_LENGTH + 1];
     bool inside = build_host_path(name, host_path);
     std::error_code error;
-    fs::file_status status = inside ? fs::status(host_path, error) : fs::file_status();
+    fs::file_status status = inside ? fs::status(path_from_utf8(host_path), error) : fs::file_status();
     if (!inside || !fs::exists(status)) {
         if (strcasecmp(name, "/nvr/csd") == 0 && !(mode & PATH_MODE_WRITE))
             return open_builtin_csd(name, index);
@@ -257,7 +265,7 @@ int nvr_create(uint32_t name_address, int* index, uint32_t* after_name)
     if (!build_host_path(name, host_path))
         return PATH_ERROR_NOT_FOUND;
     std::error_code error;
-    if (fs::exists(fs::symlink_status(host_path, error)))
+    if (fs::exists(fs::symlink_status(path_from_utf8(host_path), error)))
         return PATH_ERROR_FILE_EXISTS;
     int claimed = path_claim_entry(PATH_HOST_FILE, name);
     if (claimed < 0)
@@ -269,7 +277,7 @@ int nvr_create(uint32_t name_address, int* index, uint32_t* after_name)
     path_entry& entry = path_table[claimed];
     std::memcpy(entry.host_path, host_path, sizeof host_path);
     // "x": never truncate or follow into a file that appeared meanwhile.
-    entry.host_file = std::fopen(host_path, "w+bx");
+    entry.host_file = host_fopen(host_path, "w+bx");
     entry.writable = true;
     if (!entry.host_file) {
         path_release_entry(claimed);
@@ -290,9 +298,9 @@ int nvr_delete(uint32_t name_address)
         return PATH_ERROR_NOT_FOUND;
     std::error_code error;
     // Folders are never removed, not even empty ones.
-    if (fs::is_directory(fs::symlink_status(host_path, error)))
+    if (fs::is_directory(fs::symlink_status(path_from_utf8(host_path), error)))
         return PATH_ERROR_NOT_FOUND;
-    if (!fs::remove(host_path, error) || error)
+    if (!fs::remove(path_from_utf8(host_path), error) || error)
         return PATH_ERROR_NOT_FOUND;
     return 0;
 }
@@ -307,15 +315,15 @@ int nvr_makdir(uint32_t name_address)
     if (!build_host_path(name, host_path))
         return PATH_ERROR_BAD_NAME;
     std::error_code error;
-    fs::file_status status = fs::status(host_path, error);
+    fs::file_status status = fs::status(path_from_utf8(host_path), error);
     if (fs::is_directory(status))
         return 0;
     // A folder costs what a file's entry costs, so that folders cannot be
     // made without limit either.
     if (!fs::exists(status) && !nvr_capacity_ok(NVR_ENTRY_OVERHEAD))
         return PATH_ERROR_MEDIA_FULL;
-    fs::create_directory(host_path, error);
-    if (!fs::is_directory(fs::status(host_path, error)))
+    fs::create_directory(path_from_utf8(host_path), error);
+    if (!fs::is_directory(fs::status(path_from_utf8(host_path), error)))
         return PATH_ERROR_BAD_NAME;
     return 0;
 }
@@ -323,7 +331,8 @@ int nvr_makdir(uint32_t name_address)
 uint32_t nvr_used()
 {
     std::error_code error;
-    fs::recursive_directory_iterator item(nvram_folder, fs::directory_options::skip_permission_denied, error);
+    fs::recursive_directory_iterator item(path_from_utf8(nvram_folder), fs::directory_options::skip_permission_denied,
+                                          error);
     if (error)
         return 0;
     uint64_t used = 0;
@@ -340,7 +349,7 @@ uint32_t nvr_used()
     used += deleted_open_file_bytes();
     char csd_path[NVR_FOLDER_MAX_LENGTH + 8];
     std::snprintf(csd_path, sizeof csd_path, "%s/csd", nvram_folder);
-    if (!fs::is_regular_file(fs::status(csd_path, error)))
+    if (!fs::is_regular_file(fs::status(path_from_utf8(csd_path), error)))
         used += NVR_BUILTIN_CSD_SIZE + NVR_ENTRY_OVERHEAD;
     return used > UINT32_MAX ? UINT32_MAX : uint32_t(used);
 }
@@ -360,7 +369,7 @@ int nvr_read(path_entry& entry, uint32_t buffer_address, uint32_t count, bool li
 {
     *bytes_read = 0;
     host_work_add(HOST_WORK_PER_FILE_OPERATION + uint64_t(count < NVR_CAPACITY ? count : NVR_CAPACITY));
-    if (!entry.host_file || std::fseek(entry.host_file, long(entry.position), SEEK_SET) != 0)
+    if (!entry.host_file || !host_seek(entry.host_file, entry.position))
         return PATH_ERROR_END_OF_FILE;
     uint8_t chunk[TRANSFER_CHUNK_BYTES];
     uint32_t done = 0;
@@ -393,7 +402,7 @@ int nvr_write(path_entry& entry, uint32_t buffer_address, uint32_t count, uint32
         if (growth > NVR_CAPACITY || !nvr_capacity_ok(uint32_t(growth)))
             return PATH_ERROR_MEDIA_FULL;
     }
-    if (std::fseek(entry.host_file, long(entry.position), SEEK_SET) != 0)
+    if (!host_seek(entry.host_file, entry.position))
         return PATH_ERROR_MEDIA_FULL;
     uint32_t written = 0;
     int result = 0;
@@ -423,7 +432,7 @@ int nvr_set_size(path_entry& entry, uint32_t size)
     if (size > host_size && !nvr_capacity_ok(size - host_size))
         return PATH_ERROR_MEDIA_FULL;
     std::error_code error;
-    fs::resize_file(entry.host_path, size, error);
+    fs::resize_file(path_from_utf8(entry.host_path), size, error);
     if (error) {
         // The path keeps telling the size the host file really has.
         entry.size = open_file_size(entry.host_file, entry.size);
@@ -438,9 +447,9 @@ bool nvr_reopen(path_entry& entry)
     if (!build_host_path(entry.name, entry.host_path))
         return false;
     std::error_code error;
-    if (!fs::is_regular_file(fs::status(entry.host_path, error)))
+    if (!fs::is_regular_file(fs::status(path_from_utf8(entry.host_path), error)))
         return false;
     // Never "w": reopening must not create or cut the user's file.
-    entry.host_file = std::fopen(entry.host_path, entry.writable ? "r+b" : "rb");
+    entry.host_file = host_fopen(entry.host_path, entry.writable ? "r+b" : "rb");
     return entry.host_file != nullptr;
 }

@@ -1,7 +1,5 @@
 #include "app/window/play_tools.h"
 
-#include <sys/stat.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "app/machine_tools.h"
 #include "app/startup.h"
 #include "app/window/window_state.h"
+#include "machine/host_file.h"
 
 PlayTools play_tools;
 
@@ -46,8 +45,8 @@ bool data_subfolder(const char* name, char* path, size_t capacity)
     if (!data[0] || std::snprintf(path, capacity, "%s%s", data, name) >= int(capacity))
         return false;
     std::error_code error;
-    std::filesystem::create_directories(path, error);
-    return std::filesystem::is_directory(path, error);
+    std::filesystem::create_directories(path_from_utf8(path), error);
+    return std::filesystem::is_directory(path_from_utf8(path), error);
 }
 
 // states/<disc identity>-<slot>.vtstate: each disc has its own slots.
@@ -81,8 +80,8 @@ bool load_slot()
 {
     char path[PATH_MAX_BYTES];
     char message[MACHINE_MESSAGE_MAX];
-    struct stat status;
-    if (!slot_path(path, sizeof path) || stat(path, &status) != 0) {
+    HostFileStatus status;
+    if (!slot_path(path, sizeof path) || !host_file_status(path, status)) {
         note("no state in slot %d", play_tools.slot);
         return false;
     }
@@ -108,10 +107,10 @@ void screenshot()
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
     std::snprintf(path, sizeof path, "%s/vantrel-%s.png", folder, stamp);
-    for (int n = 2; std::filesystem::exists(path); ++n)
+    for (int n = 2; std::filesystem::exists(path_from_utf8(path)); ++n)
         std::snprintf(path, sizeof path, "%s/vantrel-%s-%d.png", folder, stamp, n);
     if (machine_screenshot(path))
-        note("screenshot %s", std::filesystem::path(path).filename().c_str());
+        note("screenshot %s", path_to_utf8(path_from_utf8(path).filename()).c_str());
     else
         note("no screenshot: the file cannot be written");
 }

@@ -10,6 +10,7 @@
 #include "app/window/play_tools.h"
 #include "app/window/window.h"
 #include "app/window/window_state.h"
+#include "machine/host_file.h"
 
 WindowState window_state;
 
@@ -89,9 +90,9 @@ int unreadable_disc(const char* path)
 // absolute) for next time.
 void remember_disc(const char* path)
 {
-    char resolved[PATH_MAX];
     char absolute[ABSOLUTE_PATH_MAX + 1];
-    std::snprintf(absolute, sizeof absolute, "%s", realpath(path, resolved) ? resolved : path);
+    if (!host_absolute_path(path, absolute, sizeof absolute))
+        std::snprintf(absolute, sizeof absolute, "%s", path);
     settings_set("disc", absolute);
 }
 
