@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#ifdef __GLIBC__
 #include <malloc.h>
+#endif
 
 #include <cstring>
 #include <string>
@@ -16,6 +18,17 @@
 using namespace disc_test;
 
 namespace {
+
+// Bytes the C library's heap holds in use; glibc alone tells (the Windows
+// build of the tests runs the same reads without the heap check).
+size_t heap_in_use()
+{
+#ifdef __GLIBC__
+    return mallinfo2().uordblks;
+#else
+    return 0;
+#endif
+}
 
 constexpr uint32_t NAME_ADDRESS = 0x200000;
 constexpr uint32_t BUFFER_ADDRESS = 0x300000;
@@ -222,7 +235,7 @@ TEST(PathsOnOneFile, HoldNoCopyOfTheFile)
     write_bytes(folder / "disc.bin", image.bytes);
     ASSERT_TRUE(disc_open((folder / "disc.bin").c_str()));
     path_init();
-    const size_t heap_before = mallinfo2().uordblks;
+    const size_t heap_before = heap_in_use();
 
     std::vector<int> paths;
     for (int i = PATH_TERMINAL_COUNT; i < PATH_TABLE_SIZE; ++i) {
@@ -249,7 +262,7 @@ TEST(PathsOnOneFile, HoldNoCopyOfTheFile)
             EXPECT_EQ(mem_read_byte(BUFFER_ADDRESS + offset), file_byte(20 + at / 2048, at % 2048)) << i;
         }
     }
-    EXPECT_LT(mallinfo2().uordblks, heap_before + SIZE);
+    EXPECT_LT(heap_in_use(), heap_before + SIZE);
     int holding_bytes = 0;
     for (int index : paths)
         holding_bytes += path_table[index].buffer != nullptr;
