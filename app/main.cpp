@@ -4,6 +4,7 @@
 #include <SDL3/SDL.h>
 #include <SDL3/SDL_main.h>
 
+#include "app/host_console.h"
 #include "app/window/window.h"
 
 namespace {
@@ -17,7 +18,11 @@ int program_main(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    // SDL's entry wrapper gets the real arguments: without them it would hand
-    // the program an empty command line on this platform.
-    return SDL_RunApp(argc, argv, program_main, nullptr);
+    host_console_start();
+    // SDL's entry wrapper gets the real arguments on Linux (without them it
+    // would hand the program an empty command line); on Windows it reads the
+    // command line itself.
+    int exit_code =
+        SDL_RunApp(host_console_argument_count(argc), host_console_arguments(argv), program_main, nullptr);
+    return host_console_finish(exit_code);
 }

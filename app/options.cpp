@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "machine/host_file.h"
+
 namespace {
 
 const char USAGE_TEXT[] =
@@ -159,7 +161,8 @@ void open_trace(const char* value, RunOptions& options)
         return;
     }
     // The run goes on without a trace, but the user asked for one: say so.
-    options.trace_stream = std::fopen(value, "w");
+    // Binary: the trace holds the same bytes on every host.
+    options.trace_stream = host_fopen(value, "wb");
     if (!options.trace_stream)
         std::fprintf(stderr, "cannot create trace file %s: %s; tracing off\n", value, std::strerror(errno));
 }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "machine/host_file.h"
+
 namespace {
 
 constexpr int SOURCE_WIDTH = 768;
@@ -114,7 +116,7 @@ bool png_write_snapshot(const char* path, const uint32_t* pixels)
 {
     uint8_t* image = static_cast<uint8_t*>(std::malloc(IMAGE_BYTES));
     uint8_t* stream = static_cast<uint8_t*>(std::malloc(ZLIB_BYTES));
-    FILE* file = image && stream ? std::fopen(path, "wb") : nullptr;
+    FILE* file = image && stream ? host_fopen(path, "wb") : nullptr;
     if (!file) {
         int open_error = errno;
         std::free(image);

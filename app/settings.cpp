@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "machine/host_file.h"
+
 namespace {
 
 // Room for the window's own choices and a binding of every action's keys
@@ -58,7 +60,7 @@ void load()
     int length = std::snprintf(settings_path, sizeof settings_path, "%ssettings.txt", settings_folder);
     if (length >= int(sizeof settings_path))
         settings_path[PATH_MAX_CHARS] = '\0'; // an over-long folder is cut
-    FILE* file = std::fopen(settings_path, "r");
+    FILE* file = host_fopen(settings_path, "rb");
     if (!file)
         return;
     char line[LINE_READ_MAX + 1];
@@ -73,15 +75,16 @@ void write_file()
 {
     char temporary[PATH_MAX_CHARS + 8];
     std::snprintf(temporary, sizeof temporary, "%s.tmp", settings_path);
-    FILE* file = std::fopen(temporary, "w");
+    // "\n" line ends on every host: the file moves between systems as it is.
+    FILE* file = host_fopen(temporary, "wb");
     if (!file)
         return;
     for (int i = 0; i < entry_count; ++i)
         std::fprintf(file, "%s=%s\n", entries[i].key, entries[i].value);
     bool written = std::fflush(file) == 0;
     written = std::fclose(file) == 0 && written;
-    if (!written || std::rename(temporary, settings_path) != 0)
-        std::remove(temporary);
+    if (!written || !host_rename(temporary, settings_path))
+        host_remove(temporary);
 }
 
 SettingsEntry* find_entry(const char* key)

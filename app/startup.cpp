@@ -15,6 +15,7 @@
 #include "input/replay.h"
 #include "input/script.h"
 #include "io/disc_image.h"
+#include "machine/host_file.h"
 #include "machine/log.h"
 #include "machine/state_file.h"
 
@@ -84,13 +85,13 @@ void start_session_recording(int pace)
     std::snprintf(unfinished, sizeof unfinished, "%ssession.vtrec.tmp", data_folder);
     std::snprintf(current, sizeof current, "%ssession.vtrec", data_folder);
     std::snprintf(previous, sizeof previous, "%ssession-1.vtrec", data_folder);
-    FILE* finished = std::fopen(current, "r");
+    FILE* finished = host_fopen(current, "rb");
     if (finished)
         std::fclose(finished);
     else
-        std::rename(unfinished, current);
-    std::remove(previous);
-    std::rename(current, previous);
+        host_rename(unfinished, current);
+    host_remove(previous);
+    host_rename(current, previous);
     recording_start(current, pace);
 }
 

@@ -1,6 +1,7 @@
 #include "app/wav_writer.h"
 
 #include "audio/mixer.h"
+#include "machine/host_file.h"
 
 WavCapture wav_capture;
 
@@ -41,13 +42,25 @@ void write_header(FILE* file, uint32_t data_bytes, uint32_t riff_bytes)
     std::fwrite(header, 1, HEADER_BYTES, file);
 }
 
-void write_frames(const int16_t* frames, int count)
+// Appends up to `count` frames; returns how many fit: the header's 32-bit
+// sizes end the file at WAV_FRAMES_MAX, and the rest of the sound is dropped,
+// with one line saying so.
+int write_frames(const int16_t* frames, int count)
 {
+    if (wav_capture.frames + uint64_t(count) > WAV_FRAMES_MAX) {
+        if (!wav_capture.full)
+            std::fprintf(stderr,
+                         "wav: the sound file is full (%.1f hours); the rest of the sound is not written\n",
+                         double(WAV_FRAMES_MAX) / AUDIO_FRAMES_PER_SECOND / 3600);
+        wav_capture.full = true;
+        count = int(WAV_FRAMES_MAX - wav_capture.frames);
+    }
     uint8_t bytes[BATCH_FRAMES * BYTES_PER_FRAME];
     for (int i = 0; i < 2 * count; ++i)
         put_le16(bytes + 2 * i, uint16_t(frames[i]));
     std::fwrite(bytes, BYTES_PER_FRAME, size_t(count), wav_capture.file);
     wav_capture.frames += uint64_t(count);
+    return count;
 }
 
 // Silence up to stream frame `position`, for time the stream skipped.
@@ -56,7 +69,8 @@ void pad_to(uint64_t position)
     int16_t silence[2 * BATCH_FRAMES] = {};
     while (wav_capture.frames < position) {
         uint64_t missing = position - wav_capture.frames;
-        write_frames(silence, missing < BATCH_FRAMES ? int(missing) : BATCH_FRAMES);
+        if (write_frames(silence, missing < BATCH_FRAMES ? int(missing) : BATCH_FRAMES) == 0)
+            return;
     }
 }
 
@@ -72,7 +86,7 @@ void drain()
 bool wav_open(const char* path)
 {
     wav_capture = WavCapture{};
-    FILE* file = std::fopen(path, "wb");
+    FILE* file = host_fopen(path, "wb");
     if (!file)
         return false;
     write_header(file, 0, 0);

@@ -5,9 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 
+// The most frames the header's 32-bit sizes can count: about 7.9 hours.
+constexpr uint64_t WAV_FRAMES_MAX = (0xFFFFFFFFull - 36) / 4;
+
 struct WavCapture {
     FILE* file = nullptr;
     uint64_t frames = 0; // frames in the file
+    bool full = false;   // WAV_FRAMES_MAX reached: nothing more is written
 };
 extern WavCapture wav_capture;
 

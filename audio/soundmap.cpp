@@ -5,6 +5,7 @@
 #include "cpu/m68k.h"
 #include "kernel/allocator.h"
 #include "kernel/dispatcher.h"
+#include "kernel/host_work.h"
 #include "machine/log.h"
 #include "machine/memory.h"
 
@@ -102,6 +103,7 @@ Level sound_level(uint32_t address, uint32_t groups, uint32_t loops, uint8_t cod
             }
             looked_at += count;
         }
+        host_work_add(uint64_t(groups) * ADPCM_GROUP_BYTES * HOST_WORK_PER_SCANNED_BYTE);
         sum += loop_sum;
         steps += loop_steps;
         uint64_t remaining = loops - loop - 1;
@@ -186,6 +188,8 @@ int play()
             int(request.loops), (unsigned long long)frames, adpcm_rate(coding), level.level, level.roughness,
             valid_groups(start, groups), int(groups));
     }
+    // The voice copies the groups.
+    host_work_add(uint64_t(groups) * ADPCM_GROUP_BYTES * HOST_WORK_PER_COPIED_BYTE);
     voice_start(start, groups, request.loops, coding, soundmap_done, int(slot - soundmap_slots));
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "bench_arguments.h"
@@ -48,11 +49,20 @@ double run(const Guest& guest, double seconds, bool trace, long* calls)
         std::exit(1);
     }
     if (trace) {
-        std::ifstream lines(trace_path);
-        std::string line;
+        // The call lines, wherever they are (a terminal write puts the bytes
+        // written into the trace too, where the log's own lines fall among
+        // them), and the calls that runs of identical lines collapsed into
+        // "(previous line repeated N more times)": in these guests only the
+        // call repeats.
+        std::ifstream file(trace_path, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string call = std::string(" ") + guest.call + " ";
+        const std::string repeated = "(previous line repeated ";
         *calls = 0;
-        while (std::getline(lines, line))
-            *calls += line.size() > 0 && line[0] == '[' && line.find(guest.call) != std::string::npos;
+        for (size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1))
+            ++*calls;
+        for (size_t at = text.find(repeated); at != std::string::npos; at = text.find(repeated, at + 1))
+            *calls += std::atol(text.c_str() + at + repeated.size());
     }
     return std::chrono::duration<double>(end - start).count();
 }
@@ -61,12 +71,15 @@ double run(const Guest& guest, double seconds, bool trace, long* calls)
 
 int main(int argc, char** argv)
 {
-    double seconds = bench_seconds(argc, argv, 2.0, "hostile_bench [emulated seconds measured per guest, default 2]");
+    double seconds =
+        bench_seconds(argc, argv, 2.0, "hostile_bench [emulated seconds measured per guest, default 2]");
     std::filesystem::create_directories(WORK);
-    // Each guest runs for a second first (the names guest fills memory), and
-    // the figures are the differences to a run `seconds` longer.
-    const double warm_up = 3.0;
-    std::printf("%-9s %-9s %12s %14s %16s\n", "guest", "call", "calls per s", "host s per s", "host ms per call");
+    // Each guest runs for a while first (the names guest fills memory for
+    // seven emulated seconds), and the figures are the differences to a run
+    // `seconds` longer.
+    const double warm_up = 8.0;
+    std::printf("%-9s %-9s %12s %14s %16s\n", "guest", "call", "calls per s", "host s per s",
+                "host ms per call");
     for (const Guest& guest : GUESTS) {
         long calls_short = 0, calls_long = 0;
         run(guest, warm_up, true, &calls_short);

@@ -45,6 +45,10 @@ struct CoreState {
 struct ExecutionState {
     int cycles = 0; // cycles used so far by the running execute
     int limit = 0;  // execute stops before an instruction once cycles reach it
+    // Untraced instructions run back to back while cycles are below this: the
+    // limit, lowered to 0 when the slice ends or tracing turns on, so that
+    // the loop need not look at the trace bits before every instruction.
+    int untraced_limit = 0;
     M68kTrapHook trap_hook = nullptr;
     M68kIllegalHandler illegal_handler = nullptr;
 };
@@ -52,7 +56,14 @@ struct ExecutionState {
 extern CoreState core;
 extern ExecutionState run;
 
-using OpHandler = void (*)(uint32_t opcode);
+// An instruction handler gets its opcode and the address of the word after
+// it, fetches its extension words from there on and returns the address of
+// the next instruction: while instructions run, the program counter stays in
+// a host register rather than in memory, where each instruction would wait
+// for the last one's store. core.pc is brought up to date before anything
+// outside the handler may look at it (an exception, the TRAP hook, the
+// illegal-instruction handler), and the handler then returns core.pc.
+using OpHandler = uint32_t (*)(uint32_t opcode, uint32_t pc);
 extern OpHandler op_table[0x10000];
 
 M68K_HOT_INLINE uint32_t& dreg(unsigned n)
@@ -70,17 +81,18 @@ M68K_HOT_INLINE void add_cycles(int cycles)
 
 // ---- instruction stream -------------------------------------------------
 
-M68K_HOT_INLINE uint32_t fetch_word()
+M68K_HOT_INLINE uint32_t fetch_word(uint32_t& pc)
 {
-    uint32_t word = mem_read_word(core.pc);
-    core.pc += 2;
+    uint32_t word = mem_read_word(pc);
+    pc += 2;
     return word;
 }
 
-M68K_HOT_INLINE uint32_t fetch_long()
+M68K_HOT_INLINE uint32_t fetch_long(uint32_t& pc)
 {
-    uint32_t high = fetch_word();
-    return (high << 16) | fetch_word();
+    uint32_t value = mem_read_long(pc);
+    pc += 4;
+    return value;
 }
 
 // ---- sizes and sized memory access --------------------------------------
@@ -100,8 +112,6 @@ template <int Size> M68K_HOT_INLINE uint32_t sign_extend(uint32_t value)
         return value;
 }
 
-// Long reads are two word reads, as the accessor itself does; writes go
-// through the sized accessors so that each is checked once.
 template <int Size> [[gnu::always_inline, gnu::flatten]] inline uint32_t read_memory(uint32_t address)
 {
     if constexpr (Size == 1)
@@ -109,7 +119,7 @@ template <int Size> [[gnu::always_inline, gnu::flatten]] inline uint32_t read_me
     else if constexpr (Size == 2)
         return mem_read_word(address);
     else
-        return (mem_read_word(address) << 16) | mem_read_word(address + 2);
+        return mem_read_long(address);
 }
 
 template <int Size>
@@ -222,9 +232,9 @@ template <int Size, int Mode> constexpr int single_operand_cycles()
 
 // d8(base, Xn): brief extension word with the index register, its size and
 // an 8-bit displacement. The 68000 ignores the scale bits.
-M68K_HOT_INLINE uint32_t indexed_address(uint32_t base)
+M68K_HOT_INLINE uint32_t indexed_address(uint32_t base, uint32_t& pc)
 {
-    uint32_t extension = fetch_word();
+    uint32_t extension = fetch_word(pc);
     uint32_t index = core.regs[extension >> 12];
     if (!(extension & 0x800))
         index = sign_extend<2>(index);
@@ -232,9 +242,10 @@ M68K_HOT_INLINE uint32_t indexed_address(uint32_t base)
 }
 
 // Locates an operand: for the register modes the register number, for the
-// immediate mode the value itself, otherwise the memory address. Postincrement
-// and predecrement happen here; A7 moves by 2 even for bytes.
-template <int Size, int Mode> M68K_HOT_INLINE uint32_t ea_locate(unsigned reg)
+// immediate mode the value itself, otherwise the memory address. Extension
+// words are fetched at pc, which moves past them. Postincrement and
+// predecrement happen here; A7 moves by 2 even for bytes.
+template <int Size, int Mode> M68K_HOT_INLINE uint32_t ea_locate(unsigned reg, uint32_t& pc)
 {
     constexpr uint32_t step = Size;
     if constexpr (Mode == EA_DREG || Mode == EA_AREG) {
@@ -249,24 +260,24 @@ template <int Size, int Mode> M68K_HOT_INLINE uint32_t ea_locate(unsigned reg)
         areg(reg) -= (Size == 1 && reg == 7) ? 2 : step;
         return areg(reg);
     } else if constexpr (Mode == EA_DISP) {
-        return areg(reg) + sign_extend<2>(fetch_word());
+        return areg(reg) + sign_extend<2>(fetch_word(pc));
     } else if constexpr (Mode == EA_INDEX) {
-        return indexed_address(areg(reg));
+        return indexed_address(areg(reg), pc);
     } else if constexpr (Mode == EA_ABSW) {
-        return sign_extend<2>(fetch_word());
+        return sign_extend<2>(fetch_word(pc));
     } else if constexpr (Mode == EA_ABSL) {
-        return fetch_long();
+        return fetch_long(pc);
     } else if constexpr (Mode == EA_PCDISP) {
-        uint32_t base = core.pc;
-        return base + sign_extend<2>(fetch_word());
+        uint32_t base = pc;
+        return base + sign_extend<2>(fetch_word(pc));
     } else if constexpr (Mode == EA_PCINDEX) {
-        return indexed_address(core.pc);
+        return indexed_address(pc, pc);
     } else {
         static_assert(Mode == EA_IMM);
         if constexpr (Size == 4)
-            return fetch_long();
+            return fetch_long(pc);
         else
-            return fetch_word() & size_mask<Size>();
+            return fetch_word(pc) & size_mask<Size>();
     }
 }
 
@@ -294,18 +305,24 @@ template <int Size, int Mode> M68K_HOT_INLINE void ea_store(uint32_t where, uint
         write_memory<Size>(where, value);
 }
 
-template <int Size, int Mode> M68K_HOT_INLINE uint32_t ea_read(unsigned reg)
+template <int Size, int Mode> M68K_HOT_INLINE uint32_t ea_read(unsigned reg, uint32_t& pc)
 {
-    return ea_load<Size, Mode>(ea_locate<Size, Mode>(reg));
+    return ea_load<Size, Mode>(ea_locate<Size, Mode>(reg, pc));
 }
 
-// Number of 1 bits in a 16-bit value (the host may lack a popcount instruction).
+// Number of 1 bits in each byte value; the host may lack a popcount
+// instruction, and a table is shorter than counting with shifts and masks.
+constexpr std::array<uint8_t, 256> ONES_IN_BYTE = [] {
+    std::array<uint8_t, 256> ones{};
+    for (unsigned value = 1; value < 256; value++)
+        ones[value] = uint8_t((value & 1) + ones[value >> 1]);
+    return ones;
+}();
+
+// Number of 1 bits in a 16-bit value.
 M68K_HOT_INLINE int count_ones_16(uint32_t value)
 {
-    value = value - ((value >> 1) & 0x5555);
-    value = (value & 0x3333) + ((value >> 2) & 0x3333);
-    value = (value + (value >> 4)) & 0x0F0F;
-    return int((value + (value >> 8)) & 0x1F);
+    return ONES_IN_BYTE[value & 0xFF] + ONES_IN_BYTE[(value >> 8) & 0xFF];
 }
 
 // ---- condition codes and status register --------------------------------
@@ -328,24 +345,31 @@ template <int Size> M68K_HOT_INLINE uint32_t msb(uint32_t value)
     return (value >> (Size * 8 - 1)) & 1;
 }
 
+// Operands of add_with_flags and sub_with_flags lie within their size, so
+// that in a type wider than the size the bit above the result is the carry
+// or borrow.
+template <int Size> using WideArithmetic = std::conditional_t<Size == 4, uint64_t, uint32_t>;
+
 // dst + src (+ extend); sets N, V, C and returns the result. Z and X are the
 // caller's, as ADD and ADDX treat them differently.
 template <int Size> M68K_HOT_INLINE uint32_t add_with_flags(uint32_t dst, uint32_t src, uint32_t extend)
 {
-    uint32_t result = dst + src + extend;
+    WideArithmetic<Size> wide = WideArithmetic<Size>(dst) + src + extend;
+    uint32_t result = uint32_t(wide);
     core.flag_n = msb<Size>(result);
     core.flag_v = msb<Size>((src ^ result) & (dst ^ result));
-    core.flag_c = msb<Size>((src & dst) | (~result & (src | dst)));
+    core.flag_c = uint32_t(wide >> (Size * 8)) & 1;
     return result & size_mask<Size>();
 }
 
 // dst - src (- extend); sets N, V, C and returns the result.
 template <int Size> M68K_HOT_INLINE uint32_t sub_with_flags(uint32_t dst, uint32_t src, uint32_t extend)
 {
-    uint32_t result = dst - src - extend;
+    WideArithmetic<Size> wide = WideArithmetic<Size>(dst) - src - extend;
+    uint32_t result = uint32_t(wide);
     core.flag_n = msb<Size>(result);
     core.flag_v = msb<Size>((src ^ dst) & (result ^ dst));
-    core.flag_c = msb<Size>((src & ~dst) | (result & ~dst) | (src & result));
+    core.flag_c = uint32_t(wide >> (Size * 8)) & 1;
     return result & size_mask<Size>();
 }
 
@@ -370,6 +394,13 @@ M68K_HOT_INLINE uint32_t get_sr()
 
 // Sets the whole status register; a change of S swaps the stack pointers.
 void set_sr(uint32_t value);
+
+// The running execute returns after the current instruction.
+inline void end_time_slice()
+{
+    run.limit = 0;
+    run.untraced_limit = 0;
+}
 
 // Condition code test for Bcc, DBcc, Scc (condition 0-15).
 M68K_HOT_INLINE bool condition_true(uint32_t condition)
@@ -429,22 +460,16 @@ enum ExceptionVector : unsigned {
 constexpr int EXCEPTION_CYCLES = 34;
 
 // Group 1 and 2 exception processing: enters supervisor mode, clears T,
-// stacks PC and SR, and jumps through the vector. Adds the given cycles.
-void take_exception(unsigned vector, uint32_t stacked_pc, int cycles);
+// stacks PC and SR, and jumps through the vector. Adds the given cycles and
+// returns the new PC, for the handler to return.
+uint32_t take_exception(unsigned vector, uint32_t stacked_pc, int cycles);
 
 // Exceptions that abort the instruction before it does anything: stacked PC
-// is the instruction's own address and no trace follows.
-void privilege_violation();
-void illegal_instruction(uint32_t opcode);
-
-// Privileged instructions start with this; false means the violation was taken.
-inline bool require_supervisor()
-{
-    if (core.supervisor)
-        return true;
-    privilege_violation();
-    return false;
-}
+// is the instruction's own address and no trace follows. Privileged
+// instructions in user mode return privilege_violation(). The illegal
+// instruction handler sees pc, the address past the opcode word.
+uint32_t privilege_violation();
+uint32_t illegal_instruction(uint32_t opcode, uint32_t pc);
 
 // ---- opcode table construction ------------------------------------------
 

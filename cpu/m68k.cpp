@@ -22,6 +22,8 @@ void set_sr(uint32_t value)
     core.trace = (value >> 15) & 1;
     core.interrupt_mask = (value >> 8) & 7;
     set_ccr(value);
+    if (core.trace)
+        run.untraced_limit = 0;
 }
 
 } // namespace m68k_detail
@@ -47,8 +49,35 @@ void m68k_pulse_reset()
     core.regs[15] = mem_read_long(0);
     core.pc = mem_read_long(4);
     core.ppc = core.pc;
-    run.limit = 0;
+    end_time_slice();
 }
+
+namespace {
+
+// One instruction at pc; returns the address of the next one. PPC keeps the
+// instruction's address for exception frames and the system.
+M68K_HOT_INLINE uint32_t execute_instruction(uint32_t pc)
+{
+    core.ppc = pc;
+    uint32_t opcode = mem_read_word(pc);
+    return op_table[opcode](opcode, pc + 2);
+}
+
+// An instruction while tracing is on, or the trace exception that the last
+// traced instruction left pending, which comes before the next instruction.
+void execute_traced()
+{
+    if (core.trace_pending) {
+        core.trace_pending = 0;
+        core.stopped = 0;
+        take_exception(VECTOR_TRACE, core.pc, EXCEPTION_CYCLES);
+        return;
+    }
+    core.trace_pending = core.trace;
+    core.pc = execute_instruction(core.pc);
+}
+
+} // namespace
 
 int m68k_execute(int cycle_budget)
 {
@@ -59,26 +88,24 @@ int m68k_execute(int cycle_budget)
     if (core.stopped && !core.trace_pending)
         return cycle_budget;
     while (run.cycles < run.limit) {
-        if (core.trace_pending) {
-            // The trace exception of the previous instruction, which is
-            // taken before the next one starts.
-            core.trace_pending = 0;
-            core.stopped = 0;
-            take_exception(VECTOR_TRACE, core.pc, EXCEPTION_CYCLES);
+        if (core.trace | core.trace_pending) {
+            execute_traced();
             continue;
         }
-        core.ppc = core.pc;
-        core.trace_pending = core.trace;
-        uint32_t opcode = mem_read_word(core.pc);
-        core.pc += 2;
-        op_table[opcode](opcode);
+        // Untraced instructions back to back, with the program counter in a
+        // host register (see OpHandler).
+        run.untraced_limit = run.limit;
+        uint32_t pc = core.pc;
+        while (run.cycles < run.untraced_limit)
+            pc = execute_instruction(pc);
+        core.pc = pc;
     }
     return run.cycles;
 }
 
 void m68k_end_timeslice()
 {
-    run.limit = 0;
+    end_time_slice();
 }
 
 void m68k_consume_cycles(int cycles)
@@ -156,6 +183,8 @@ void m68k_save_context(void* block)
 void m68k_restore_context(const void* block)
 {
     std::memcpy(&core, block, sizeof(CoreState));
+    if (core.trace)
+        run.untraced_limit = 0;
 }
 
 void m68k_set_trap_hook(M68kTrapHook hook)

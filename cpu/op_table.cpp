@@ -10,22 +10,22 @@ namespace {
 
 bool op_table_built = false;
 
-void op_undefined(uint32_t opcode)
+uint32_t op_undefined(uint32_t opcode, uint32_t pc)
 {
-    illegal_instruction(opcode);
+    return illegal_instruction(opcode, pc);
 }
 
 // Opcodes 1010xxxx... and 1111xxxx... are reserved for emulation in software.
-void op_line_a(uint32_t)
+uint32_t op_line_a(uint32_t, uint32_t)
 {
     core.trace_pending = 0;
-    take_exception(VECTOR_LINE_A, core.ppc, EXCEPTION_CYCLES);
+    return take_exception(VECTOR_LINE_A, core.ppc, EXCEPTION_CYCLES);
 }
 
-void op_line_f(uint32_t)
+uint32_t op_line_f(uint32_t, uint32_t)
 {
     core.trace_pending = 0;
-    take_exception(VECTOR_LINE_F, core.ppc, EXCEPTION_CYCLES);
+    return take_exception(VECTOR_LINE_F, core.ppc, EXCEPTION_CYCLES);
 }
 
 } // namespace

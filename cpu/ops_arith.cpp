@@ -25,9 +25,9 @@ template <int Mode> constexpr int long_register_penalty()
 }
 
 // ADD/SUB/CMP <ea>,Dn
-template <int Size, int Mode, int Kind> void op_arith_to_dreg(uint32_t opcode)
+template <int Size, int Mode, int Kind> uint32_t op_arith_to_dreg(uint32_t opcode, uint32_t pc)
 {
-    uint32_t src = ea_read<Size, Mode>(opcode & 7);
+    uint32_t src = ea_read<Size, Mode>(opcode & 7, pc);
     unsigned reg = (opcode >> 9) & 7;
     uint32_t result = arith<Size, Kind>(dreg(reg) & size_mask<Size>(), src);
     if constexpr (Kind != ARITH_CMP)
@@ -38,21 +38,23 @@ template <int Size, int Mode, int Kind> void op_arith_to_dreg(uint32_t opcode)
         add_cycles(6 + ea_cycles<Size, Mode>());
     else
         add_cycles(6 + ea_cycles<Size, Mode>() + long_register_penalty<Mode>());
+    return pc;
 }
 
 // ADD/SUB Dn,<ea>
-template <int Size, int Mode, int Kind> void op_arith_to_ea(uint32_t opcode)
+template <int Size, int Mode, int Kind> uint32_t op_arith_to_ea(uint32_t opcode, uint32_t pc)
 {
     uint32_t src = dreg((opcode >> 9) & 7) & size_mask<Size>();
-    uint32_t where = ea_locate<Size, Mode>(opcode & 7);
+    uint32_t where = ea_locate<Size, Mode>(opcode & 7, pc);
     ea_store<Size, Mode>(where, arith<Size, Kind>(ea_load<Size, Mode>(where), src));
     add_cycles((Size == 4 ? 12 : 8) + ea_cycles<Size, Mode>());
+    return pc;
 }
 
 // ADDA/SUBA/CMPA: the source is sign-extended and the whole register used.
-template <int Size, int Mode, int Kind> void op_arith_address(uint32_t opcode)
+template <int Size, int Mode, int Kind> uint32_t op_arith_address(uint32_t opcode, uint32_t pc)
 {
-    uint32_t src = sign_extend<Size>(ea_read<Size, Mode>(opcode & 7));
+    uint32_t src = sign_extend<Size>(ea_read<Size, Mode>(opcode & 7, pc));
     uint32_t& dst = areg((opcode >> 9) & 7);
     if constexpr (Kind == ARITH_ADD) {
         dst += src;
@@ -64,13 +66,14 @@ template <int Size, int Mode, int Kind> void op_arith_address(uint32_t opcode)
         core.flag_z = sub_with_flags<4>(dst, src, 0) == 0;
         add_cycles(6 + ea_cycles<Size, Mode>());
     }
+    return pc;
 }
 
 // ADDI/SUBI/CMPI #imm,<ea>
-template <int Size, int Mode, int Kind> void op_arith_immediate(uint32_t opcode)
+template <int Size, int Mode, int Kind> uint32_t op_arith_immediate(uint32_t opcode, uint32_t pc)
 {
-    uint32_t src = ea_locate<Size, EA_IMM>(0);
-    uint32_t where = ea_locate<Size, Mode>(opcode & 7);
+    uint32_t src = ea_locate<Size, EA_IMM>(0, pc);
+    uint32_t where = ea_locate<Size, Mode>(opcode & 7, pc);
     uint32_t result = arith<Size, Kind>(ea_load<Size, Mode>(where), src);
     if constexpr (Kind != ARITH_CMP)
         ea_store<Size, Mode>(where, result);
@@ -84,10 +87,11 @@ template <int Size, int Mode, int Kind> void op_arith_immediate(uint32_t opcode)
     } else {
         add_cycles((Size == 4 ? 20 : 12) + ea_cycles<Size, Mode>());
     }
+    return pc;
 }
 
 // ADDQ/SUBQ #1-8,<ea>; on An the whole register changes and no flag does.
-template <int Size, int Mode, int Kind> void op_arith_quick(uint32_t opcode)
+template <int Size, int Mode, int Kind> uint32_t op_arith_quick(uint32_t opcode, uint32_t pc)
 {
     uint32_t data = (opcode >> 9) & 7;
     uint32_t src = data ? data : 8;
@@ -96,24 +100,25 @@ template <int Size, int Mode, int Kind> void op_arith_quick(uint32_t opcode)
         areg(reg) += Kind == ARITH_ADD ? src : 0u - src;
         add_cycles(8);
     } else {
-        uint32_t where = ea_locate<Size, Mode>(reg);
+        uint32_t where = ea_locate<Size, Mode>(reg, pc);
         ea_store<Size, Mode>(where, arith<Size, Kind>(ea_load<Size, Mode>(where), src));
         if constexpr (Mode == EA_DREG)
             add_cycles(Size == 4 ? 8 : 4);
         else
             add_cycles((Size == 4 ? 12 : 8) + ea_cycles<Size, Mode>());
     }
+    return pc;
 }
 
 // ADDX/SUBX Dy,Dx and -(Ay),-(Ax): Z is only ever cleared.
-template <int Size, bool Memory, int Kind> void op_arith_extended(uint32_t opcode)
+template <int Size, bool Memory, int Kind> uint32_t op_arith_extended(uint32_t opcode, uint32_t pc)
 {
     unsigned rx = (opcode >> 9) & 7;
     unsigned ry = opcode & 7;
     uint32_t src, dst, where;
     if constexpr (Memory) {
-        src = read_memory<Size>(ea_locate<Size, EA_PREDEC>(ry));
-        where = ea_locate<Size, EA_PREDEC>(rx);
+        src = read_memory<Size>(ea_locate<Size, EA_PREDEC>(ry, pc));
+        where = ea_locate<Size, EA_PREDEC>(rx, pc);
         dst = read_memory<Size>(where);
     } else {
         src = dreg(ry) & size_mask<Size>();
@@ -132,58 +137,64 @@ template <int Size, bool Memory, int Kind> void op_arith_extended(uint32_t opcod
         write_dreg<Size>(where, result);
         add_cycles(Size == 4 ? 8 : 4);
     }
+    return pc;
 }
 
 // CMPM (Ay)+,(Ax)+
-template <int Size> void op_cmpm(uint32_t opcode)
+template <int Size> uint32_t op_cmpm(uint32_t opcode, uint32_t pc)
 {
-    uint32_t src = read_memory<Size>(ea_locate<Size, EA_POSTINC>(opcode & 7));
-    uint32_t dst = read_memory<Size>(ea_locate<Size, EA_POSTINC>((opcode >> 9) & 7));
+    uint32_t src = read_memory<Size>(ea_locate<Size, EA_POSTINC>(opcode & 7, pc));
+    uint32_t dst = read_memory<Size>(ea_locate<Size, EA_POSTINC>((opcode >> 9) & 7, pc));
     arith<Size, ARITH_CMP>(dst, src);
     add_cycles(Size == 4 ? 20 : 12);
+    return pc;
 }
 
 template <int Size, int Mode> struct Neg {
-    static void execute(uint32_t opcode)
+    static uint32_t execute(uint32_t opcode, uint32_t pc)
     {
-        uint32_t where = ea_locate<Size, Mode>(opcode & 7);
+        uint32_t where = ea_locate<Size, Mode>(opcode & 7, pc);
         ea_store<Size, Mode>(where, arith<Size, ARITH_SUB>(0, ea_load<Size, Mode>(where)));
         add_cycles(single_operand_cycles<Size, Mode>());
+        return pc;
     }
 };
 
 template <int Size, int Mode> struct Negx {
-    static void execute(uint32_t opcode)
+    static uint32_t execute(uint32_t opcode, uint32_t pc)
     {
-        uint32_t where = ea_locate<Size, Mode>(opcode & 7);
+        uint32_t where = ea_locate<Size, Mode>(opcode & 7, pc);
         uint32_t result = sub_with_flags<Size>(0, ea_load<Size, Mode>(where), core.flag_x);
         if (result)
             core.flag_z = 0;
         core.flag_x = core.flag_c;
         ea_store<Size, Mode>(where, result);
         add_cycles(single_operand_cycles<Size, Mode>());
+        return pc;
     }
 };
 
 // CLR reads its memory operand before writing it, with no visible effect.
 template <int Size, int Mode> struct Clr {
-    static void execute(uint32_t opcode)
+    static uint32_t execute(uint32_t opcode, uint32_t pc)
     {
-        uint32_t where = ea_locate<Size, Mode>(opcode & 7);
+        uint32_t where = ea_locate<Size, Mode>(opcode & 7, pc);
         ea_store<Size, Mode>(where, 0);
         core.flag_n = 0;
         core.flag_z = 1;
         core.flag_v = 0;
         core.flag_c = 0;
         add_cycles(single_operand_cycles<Size, Mode>());
+        return pc;
     }
 };
 
 template <int Size, int Mode> struct Tst {
-    static void execute(uint32_t opcode)
+    static uint32_t execute(uint32_t opcode, uint32_t pc)
     {
-        set_logic_flags<Size>(ea_read<Size, Mode>(opcode & 7));
+        set_logic_flags<Size>(ea_read<Size, Mode>(opcode & 7, pc));
         add_cycles(4 + ea_cycles<Size, Mode>());
+        return pc;
     }
 };
 

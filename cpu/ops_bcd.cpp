@@ -47,13 +47,13 @@ uint32_t bcd_subtract(uint32_t dst, uint32_t src)
 }
 
 // ABCD/SBCD Dy,Dx and -(Ay),-(Ax)
-template <bool Subtract, bool Memory> void op_bcd_pair(uint32_t opcode)
+template <bool Subtract, bool Memory> uint32_t op_bcd_pair(uint32_t opcode, uint32_t pc)
 {
     unsigned rx = (opcode >> 9) & 7;
     unsigned ry = opcode & 7;
     if constexpr (Memory) {
-        uint32_t src = mem_read_byte(ea_locate<1, EA_PREDEC>(ry));
-        uint32_t where = ea_locate<1, EA_PREDEC>(rx);
+        uint32_t src = mem_read_byte(ea_locate<1, EA_PREDEC>(ry, pc));
+        uint32_t where = ea_locate<1, EA_PREDEC>(rx, pc);
         uint32_t dst = mem_read_byte(where);
         mem_write_byte(where, Subtract ? bcd_subtract(dst, src) : bcd_add(dst, src));
         add_cycles(18);
@@ -63,13 +63,15 @@ template <bool Subtract, bool Memory> void op_bcd_pair(uint32_t opcode)
         write_dreg<1>(rx, Subtract ? bcd_subtract(dst, src) : bcd_add(dst, src));
         add_cycles(6);
     }
+    return pc;
 }
 
-template <int Mode> void op_nbcd(uint32_t opcode)
+template <int Mode> uint32_t op_nbcd(uint32_t opcode, uint32_t pc)
 {
-    uint32_t where = ea_locate<1, Mode>(opcode & 7);
+    uint32_t where = ea_locate<1, Mode>(opcode & 7, pc);
     ea_store<1, Mode>(where, bcd_subtract(0, ea_load<1, Mode>(where)));
     add_cycles(Mode == EA_DREG ? 6 : 8 + ea_cycles<1, Mode>());
+    return pc;
 }
 
 } // namespace

@@ -17,12 +17,12 @@ template <int Kind, bool Immediate> int register_bit_cycles(unsigned bit)
     return base + (bit >= 16 ? 2 : 0);
 }
 
-template <int Kind, int Mode, bool Immediate> void op_bit(uint32_t opcode)
+template <int Kind, int Mode, bool Immediate> uint32_t op_bit(uint32_t opcode, uint32_t pc)
 {
-    uint32_t bit_number = Immediate ? fetch_word() : dreg((opcode >> 9) & 7);
+    uint32_t bit_number = Immediate ? fetch_word(pc) : dreg((opcode >> 9) & 7);
     constexpr int size = Mode == EA_DREG ? 4 : 1;
     unsigned bit = bit_number & (size * 8 - 1);
-    uint32_t where = ea_locate<size, Mode>(opcode & 7);
+    uint32_t where = ea_locate<size, Mode>(opcode & 7, pc);
     uint32_t value = ea_load<size, Mode>(where);
     core.flag_z = !((value >> bit) & 1);
     if constexpr (Kind != BIT_TEST) {
@@ -40,6 +40,7 @@ template <int Kind, int Mode, bool Immediate> void op_bit(uint32_t opcode)
         add_cycles((Immediate ? 8 : 4) + ea_cycles<1, Mode>());
     else
         add_cycles((Immediate ? 12 : 8) + ea_cycles<1, Mode>());
+    return pc;
 }
 
 template <int Kind> void install_bit_kind()

@@ -7,65 +7,65 @@ namespace {
 // Condition 1 ("never") in a branch opcode means BSR.
 constexpr int CONDITION_FALSE = 1;
 
-// Branch displacements count from the address just past the opcode word.
-template <bool WordDisplacement> inline uint32_t branch_target(uint32_t opcode)
+// Branch displacements count from pc, the address just past the opcode word.
+template <bool WordDisplacement> inline uint32_t branch_target(uint32_t opcode, uint32_t pc)
 {
     if constexpr (WordDisplacement)
-        return core.pc + sign_extend<2>(mem_read_word(core.pc));
+        return pc + sign_extend<2>(mem_read_word(pc));
     else
-        return core.pc + sign_extend<1>(opcode);
+        return pc + sign_extend<1>(opcode);
 }
 
 // Bcc and BRA: 10 cycles taken; not taken 8 (byte) or 12 (word displacement).
-template <int Condition, bool WordDisplacement> void op_bcc(uint32_t opcode)
+template <int Condition, bool WordDisplacement> uint32_t op_bcc(uint32_t opcode, uint32_t pc)
 {
     if (condition_true(Condition)) {
-        core.pc = branch_target<WordDisplacement>(opcode);
         add_cycles(10);
-    } else if constexpr (WordDisplacement) {
-        core.pc += 2;
+        return branch_target<WordDisplacement>(opcode, pc);
+    }
+    if constexpr (WordDisplacement) {
         add_cycles(12);
+        return pc + 2;
     } else {
         add_cycles(8);
+        return pc;
     }
 }
 
-template <bool WordDisplacement> void op_bsr(uint32_t opcode)
+template <bool WordDisplacement> uint32_t op_bsr(uint32_t opcode, uint32_t pc)
 {
-    uint32_t target = branch_target<WordDisplacement>(opcode);
-    push_long(core.pc + (WordDisplacement ? 2 : 0));
-    core.pc = target;
+    push_long(pc + (WordDisplacement ? 2 : 0));
     add_cycles(18);
+    return branch_target<WordDisplacement>(opcode, pc);
 }
 
-template <int Condition> void op_dbcc(uint32_t opcode)
+template <int Condition> uint32_t op_dbcc(uint32_t opcode, uint32_t pc)
 {
     if (condition_true(Condition)) {
-        core.pc += 2;
         add_cycles(12);
-        return;
+        return pc + 2;
     }
     unsigned reg = opcode & 7;
     uint32_t counter = (dreg(reg) - 1) & 0xFFFF;
     write_dreg<2>(reg, counter);
     if (counter != 0xFFFF) {
-        core.pc = branch_target<true>(opcode);
         add_cycles(10);
-    } else {
-        core.pc += 2;
-        add_cycles(14);
+        return branch_target<true>(opcode, pc);
     }
+    add_cycles(14);
+    return pc + 2;
 }
 
-template <int Condition, int Mode> void op_scc(uint32_t opcode)
+template <int Condition, int Mode> uint32_t op_scc(uint32_t opcode, uint32_t pc)
 {
     bool set = condition_true(Condition);
-    uint32_t where = ea_locate<1, Mode>(opcode & 7);
+    uint32_t where = ea_locate<1, Mode>(opcode & 7, pc);
     ea_store<1, Mode>(where, set ? 0xFF : 0);
     if constexpr (Mode == EA_DREG)
         add_cycles(set ? 6 : 4);
     else
         add_cycles(8 + ea_cycles<1, Mode>());
+    return pc;
 }
 
 // JMP costs for the control modes; JSR takes 8 more for the return address.
@@ -84,56 +84,58 @@ template <int Mode> constexpr int jump_cycles()
     }
 }
 
-template <int Mode> void op_jmp(uint32_t opcode)
+template <int Mode> uint32_t op_jmp(uint32_t opcode, uint32_t pc)
 {
-    core.pc = ea_locate<4, Mode>(opcode & 7);
     add_cycles(jump_cycles<Mode>());
+    return ea_locate<4, Mode>(opcode & 7, pc);
 }
 
-template <int Mode> void op_jsr(uint32_t opcode)
+template <int Mode> uint32_t op_jsr(uint32_t opcode, uint32_t pc)
 {
-    uint32_t target = ea_locate<4, Mode>(opcode & 7);
-    push_long(core.pc);
-    core.pc = target;
+    uint32_t target = ea_locate<4, Mode>(opcode & 7, pc);
     add_cycles(jump_cycles<Mode>() + 8);
+    push_long(pc);
+    return target;
 }
 
-void op_rts(uint32_t)
+uint32_t op_rts(uint32_t, uint32_t)
 {
-    core.pc = pop_long();
     add_cycles(16);
+    return pop_long();
 }
 
-void op_rtr(uint32_t)
+uint32_t op_rtr(uint32_t, uint32_t)
 {
     set_ccr(pop_word());
-    core.pc = pop_long();
     add_cycles(20);
+    return pop_long();
 }
 
-void op_rte(uint32_t)
+uint32_t op_rte(uint32_t, uint32_t)
 {
-    if (!require_supervisor())
-        return;
+    if (!core.supervisor)
+        return privilege_violation();
     uint32_t sr = pop_word();
-    core.pc = pop_long();
+    uint32_t return_address = pop_long();
     set_sr(sr);
     add_cycles(20);
+    return return_address;
 }
 
 // LINK An,#d: the old An is pushed, An takes the stack pointer, which then
 // moves by the displacement.
-void op_link(uint32_t opcode)
+uint32_t op_link(uint32_t opcode, uint32_t pc)
 {
     unsigned reg = opcode & 7;
     uint32_t old_value = areg(reg);
     push_long(old_value);
     areg(reg) = areg(7);
-    areg(7) += sign_extend<2>(fetch_word());
+    areg(7) += sign_extend<2>(fetch_word(pc));
     add_cycles(16);
+    return pc;
 }
 
-void op_unlk(uint32_t opcode)
+uint32_t op_unlk(uint32_t opcode, uint32_t pc)
 {
     unsigned reg = opcode & 7;
     uint32_t frame = areg(reg);
@@ -141,6 +143,7 @@ void op_unlk(uint32_t opcode)
     areg(7) = frame + 4;
     areg(reg) = saved;
     add_cycles(12);
+    return pc;
 }
 
 template <int Condition> void install_condition()

@@ -18,9 +18,9 @@ template <int Kind> inline uint32_t logic(uint32_t a, uint32_t b)
 }
 
 // AND/OR <ea>,Dn
-template <int Size, int Mode, int Kind> void op_logic_to_dreg(uint32_t opcode)
+template <int Size, int Mode, int Kind> uint32_t op_logic_to_dreg(uint32_t opcode, uint32_t pc)
 {
-    uint32_t src = ea_read<Size, Mode>(opcode & 7);
+    uint32_t src = ea_read<Size, Mode>(opcode & 7, pc);
     unsigned reg = (opcode >> 9) & 7;
     uint32_t result = logic<Kind>(dreg(reg), src) & size_mask<Size>();
     write_dreg<Size>(reg, result);
@@ -29,13 +29,14 @@ template <int Size, int Mode, int Kind> void op_logic_to_dreg(uint32_t opcode)
         add_cycles(6 + ea_cycles<Size, Mode>() + (Mode == EA_DREG || Mode == EA_IMM ? 2 : 0));
     else
         add_cycles(4 + ea_cycles<Size, Mode>());
+    return pc;
 }
 
 // AND/OR/EOR Dn,<ea>
-template <int Size, int Mode, int Kind> void op_logic_to_ea(uint32_t opcode)
+template <int Size, int Mode, int Kind> uint32_t op_logic_to_ea(uint32_t opcode, uint32_t pc)
 {
     uint32_t src = dreg((opcode >> 9) & 7);
-    uint32_t where = ea_locate<Size, Mode>(opcode & 7);
+    uint32_t where = ea_locate<Size, Mode>(opcode & 7, pc);
     uint32_t result = logic<Kind>(ea_load<Size, Mode>(where), src) & size_mask<Size>();
     ea_store<Size, Mode>(where, result);
     set_logic_flags<Size>(result);
@@ -43,13 +44,14 @@ template <int Size, int Mode, int Kind> void op_logic_to_ea(uint32_t opcode)
         add_cycles(Size == 4 ? 8 : 4);
     else
         add_cycles((Size == 4 ? 12 : 8) + ea_cycles<Size, Mode>());
+    return pc;
 }
 
 // ANDI/ORI/EORI #imm,<ea>
-template <int Size, int Mode, int Kind> void op_logic_immediate(uint32_t opcode)
+template <int Size, int Mode, int Kind> uint32_t op_logic_immediate(uint32_t opcode, uint32_t pc)
 {
-    uint32_t src = ea_locate<Size, EA_IMM>(0);
-    uint32_t where = ea_locate<Size, Mode>(opcode & 7);
+    uint32_t src = ea_locate<Size, EA_IMM>(0, pc);
+    uint32_t where = ea_locate<Size, Mode>(opcode & 7, pc);
     uint32_t result = logic<Kind>(ea_load<Size, Mode>(where), src) & size_mask<Size>();
     ea_store<Size, Mode>(where, result);
     set_logic_flags<Size>(result);
@@ -57,31 +59,35 @@ template <int Size, int Mode, int Kind> void op_logic_immediate(uint32_t opcode)
         add_cycles(Size == 4 ? 16 : 8);
     else
         add_cycles((Size == 4 ? 20 : 12) + ea_cycles<Size, Mode>());
+    return pc;
 }
 
 template <int Size, int Mode> struct Not {
-    static void execute(uint32_t opcode)
+    static uint32_t execute(uint32_t opcode, uint32_t pc)
     {
-        uint32_t where = ea_locate<Size, Mode>(opcode & 7);
+        uint32_t where = ea_locate<Size, Mode>(opcode & 7, pc);
         uint32_t result = ~ea_load<Size, Mode>(where) & size_mask<Size>();
         ea_store<Size, Mode>(where, result);
         set_logic_flags<Size>(result);
         add_cycles(single_operand_cycles<Size, Mode>());
+        return pc;
     }
 };
 
-template <int Kind> void op_logic_to_ccr(uint32_t)
+template <int Kind> uint32_t op_logic_to_ccr(uint32_t, uint32_t pc)
 {
-    set_ccr(logic<Kind>(get_ccr(), fetch_word()));
+    set_ccr(logic<Kind>(get_ccr(), fetch_word(pc)));
     add_cycles(20);
+    return pc;
 }
 
-template <int Kind> void op_logic_to_sr(uint32_t)
+template <int Kind> uint32_t op_logic_to_sr(uint32_t, uint32_t pc)
 {
-    if (!require_supervisor())
-        return;
-    set_sr(logic<Kind>(get_sr(), fetch_word()));
+    if (!core.supervisor)
+        return privilege_violation();
+    set_sr(logic<Kind>(get_sr(), fetch_word(pc)));
     add_cycles(20);
+    return pc;
 }
 
 template <int Size, int Kind> constexpr auto to_dreg_handlers()

@@ -13,76 +13,125 @@ template <int Size, int Mode> constexpr int move_destination_cycles()
     return ea_cycles < Size, Mode == EA_PREDEC ? int(EA_IND) : Mode > ();
 }
 
-template <int Size, int Src, int Dst> void op_move(uint32_t opcode)
+template <int Size, int Src, int Dst> uint32_t op_move(uint32_t opcode, uint32_t pc)
 {
-    uint32_t value = ea_read<Size, Src>(opcode & 7);
-    uint32_t where = ea_locate<Size, Dst>((opcode >> 9) & 7);
-    ea_store<Size, Dst>(where, value);
+    uint32_t value = ea_read<Size, Src>(opcode & 7, pc);
+    uint32_t where = ea_locate<Size, Dst>((opcode >> 9) & 7, pc);
     set_logic_flags<Size>(value);
+    ea_store<Size, Dst>(where, value);
     add_cycles(4 + ea_cycles<Size, Src>() + move_destination_cycles<Size, Dst>());
+    return pc;
 }
 
-template <int Size, int Src> void op_movea(uint32_t opcode)
+template <int Size, int Src> uint32_t op_movea(uint32_t opcode, uint32_t pc)
 {
-    areg((opcode >> 9) & 7) = sign_extend<Size>(ea_read<Size, Src>(opcode & 7));
+    areg((opcode >> 9) & 7) = sign_extend<Size>(ea_read<Size, Src>(opcode & 7, pc));
     add_cycles(4 + ea_cycles<Size, Src>());
+    return pc;
 }
 
-void op_moveq(uint32_t opcode)
+uint32_t op_moveq(uint32_t opcode, uint32_t pc)
 {
     uint32_t value = sign_extend<1>(opcode);
     dreg((opcode >> 9) & 7) = value;
     set_logic_flags<4>(value);
     add_cycles(4);
+    return pc;
 }
 
-// MOVEM registers to memory. With -(An) the mask runs from A7 (bit 0) down to
-// D0 (bit 15) and An, if listed, is stored with its value before the move.
-template <int Size, int Mode> void op_movem_to_memory(uint32_t opcode)
+template <int Size> M68K_HOT_INLINE uint32_t load_block_value(const uint8_t* p)
 {
-    uint32_t mask = fetch_word();
-    unsigned reg = opcode & 7;
-    int count = count_ones_16(mask);
-    if constexpr (Mode == EA_PREDEC) {
-        uint32_t address = areg(reg);
-        for (; mask; mask &= mask - 1) {
+    return Size == 4 ? load_big_endian_32(p) : load_big_endian_16(p);
+}
+
+template <int Size> M68K_HOT_INLINE void store_block_value(uint8_t* p, uint32_t value)
+{
+    if constexpr (Size == 4)
+        store_big_endian_32(p, value);
+    else
+        store_big_endian_16(p, value);
+}
+
+// The registers of a MOVEM mask stored value by value through the write
+// accessor, with its reports: upwards from address, or for -(An) (reversed
+// mask) downwards from it. Out of line, so that the direct path of
+// op_movem_to_memory keeps no registers aside for the reports.
+template <int Size, bool Downwards> [[gnu::noinline]] void movem_store_each(uint32_t address, uint32_t mask)
+{
+    for (; mask; mask &= mask - 1) {
+        if constexpr (Downwards) {
             address -= Size;
             write_memory<Size>(address, core.regs[15 - std::countr_zero(mask)]);
-        }
-        areg(reg) = address;
-    } else {
-        uint32_t address = ea_locate<Size, Mode>(reg);
-        for (; mask; mask &= mask - 1) {
+        } else {
             write_memory<Size>(address, core.regs[std::countr_zero(mask)]);
             address += Size;
         }
     }
+}
+
+// MOVEM registers to memory. With -(An) the mask runs from A7 (bit 0) down to
+// D0 (bit 15) and An, if listed, is stored with its value before the move.
+// A block that lies whole in RAM and needs no write report is stored
+// directly; otherwise each value goes through the write accessor.
+template <int Size, int Mode> uint32_t op_movem_to_memory(uint32_t opcode, uint32_t pc)
+{
+    uint32_t mask = fetch_word(pc);
+    unsigned reg = opcode & 7;
+    int count = count_ones_16(mask);
+    uint32_t bytes = uint32_t(count) * Size;
+    if constexpr (Mode == EA_PREDEC) {
+        uint32_t address = areg(reg);
+        if (uint8_t* block = mem_block_for_writing(address - bytes, bytes)) {
+            uint8_t* end = block + bytes;
+            for (; mask; mask &= mask - 1) {
+                end -= Size;
+                store_block_value<Size>(end, core.regs[15 - std::countr_zero(mask)]);
+            }
+        } else {
+            movem_store_each<Size, true>(address, mask);
+        }
+        areg(reg) = address - bytes;
+    } else {
+        uint32_t address = ea_locate<Size, Mode>(reg, pc);
+        if (uint8_t* block = mem_block_for_writing(address, bytes)) {
+            for (; mask; mask &= mask - 1, block += Size)
+                store_block_value<Size>(block, core.regs[std::countr_zero(mask)]);
+        } else {
+            movem_store_each<Size, false>(address, mask);
+        }
+    }
     constexpr int base = 4 + move_destination_cycles<2, Mode>();
     add_cycles(base + count * (Size == 4 ? 8 : 4));
+    return pc;
 }
 
 // MOVEM memory to registers; words are sign-extended into whole registers.
 // With (An)+ the final address is written back after the loads.
-template <int Size, int Mode> void op_movem_to_registers(uint32_t opcode)
+template <int Size, int Mode> uint32_t op_movem_to_registers(uint32_t opcode, uint32_t pc)
 {
-    uint32_t mask = fetch_word();
+    uint32_t mask = fetch_word(pc);
     unsigned reg = opcode & 7;
-    uint32_t address = Mode == EA_POSTINC ? areg(reg) : ea_locate<Size, Mode>(reg);
+    uint32_t address = Mode == EA_POSTINC ? areg(reg) : ea_locate<Size, Mode>(reg, pc);
     int count = count_ones_16(mask);
-    for (; mask; mask &= mask - 1) {
-        core.regs[std::countr_zero(mask)] = sign_extend<Size>(read_memory<Size>(address));
-        address += Size;
+    uint32_t bytes = uint32_t(count) * Size;
+    if (const uint8_t* block = mem_block_for_reading(address, bytes)) {
+        for (; mask; mask &= mask - 1, block += Size)
+            core.regs[std::countr_zero(mask)] = sign_extend<Size>(load_block_value<Size>(block));
+    } else {
+        for (uint32_t at = address; mask; mask &= mask - 1, at += Size)
+            core.regs[std::countr_zero(mask)] = sign_extend<Size>(read_memory<Size>(at));
     }
     if constexpr (Mode == EA_POSTINC)
-        areg(reg) = address;
+        areg(reg) = address + bytes;
     constexpr int base = 8 + ea_cycles < 2, Mode == EA_POSTINC ? int(EA_IND) : Mode > ();
     add_cycles(base + count * (Size == 4 ? 8 : 4));
+    return pc;
 }
 
 // MOVEP moves a register's bytes to or from every other byte of memory.
-template <int Size, bool ToMemory> void op_movep(uint32_t opcode)
+template <int Size, bool ToMemory> uint32_t op_movep(uint32_t opcode, uint32_t pc)
 {
-    uint32_t address = areg(opcode & 7) + sign_extend<2>(fetch_word());
+    uint32_t address = areg(opcode & 7) + sign_extend<2>(fetch_word(pc));
     unsigned data_reg = (opcode >> 9) & 7;
     if constexpr (ToMemory) {
         for (int shift = Size * 8 - 8; shift >= 0; shift -= 8) {
@@ -98,6 +147,7 @@ template <int Size, bool ToMemory> void op_movep(uint32_t opcode)
         write_dreg<Size>(data_reg, value);
     }
     add_cycles(Size == 4 ? 24 : 16);
+    return pc;
 }
 
 // Cycles of LEA for the control modes; PEA takes 8 more.
@@ -106,20 +156,22 @@ template <int Mode> constexpr int lea_cycles()
     return Mode == EA_INDEX || Mode == EA_PCINDEX ? 12 : Mode == EA_IND ? 4 : Mode == EA_ABSL ? 12 : 8;
 }
 
-template <int Mode> void op_lea(uint32_t opcode)
+template <int Mode> uint32_t op_lea(uint32_t opcode, uint32_t pc)
 {
-    areg((opcode >> 9) & 7) = ea_locate<4, Mode>(opcode & 7);
+    areg((opcode >> 9) & 7) = ea_locate<4, Mode>(opcode & 7, pc);
     add_cycles(lea_cycles<Mode>());
+    return pc;
 }
 
-template <int Mode> void op_pea(uint32_t opcode)
+template <int Mode> uint32_t op_pea(uint32_t opcode, uint32_t pc)
 {
-    push_long(ea_locate<4, Mode>(opcode & 7));
+    push_long(ea_locate<4, Mode>(opcode & 7, pc));
     add_cycles(lea_cycles<Mode>() + 8);
+    return pc;
 }
 
 // EXG: the opmode picks the register files; rx in bits 9-11, ry in 0-2.
-template <unsigned XBase, unsigned YBase> void op_exg(uint32_t opcode)
+template <unsigned XBase, unsigned YBase> uint32_t op_exg(uint32_t opcode, uint32_t pc)
 {
     uint32_t& x = core.regs[XBase + ((opcode >> 9) & 7)];
     uint32_t& y = core.regs[YBase + (opcode & 7)];
@@ -127,30 +179,34 @@ template <unsigned XBase, unsigned YBase> void op_exg(uint32_t opcode)
     x = y;
     y = held;
     add_cycles(6);
+    return pc;
 }
 
-void op_swap(uint32_t opcode)
+uint32_t op_swap(uint32_t opcode, uint32_t pc)
 {
     uint32_t& reg = dreg(opcode & 7);
     reg = (reg >> 16) | (reg << 16);
     set_logic_flags<4>(reg);
     add_cycles(4);
+    return pc;
 }
 
-void op_ext_word(uint32_t opcode)
+uint32_t op_ext_word(uint32_t opcode, uint32_t pc)
 {
     unsigned reg = opcode & 7;
     write_dreg<2>(reg, sign_extend<1>(dreg(reg)));
     set_logic_flags<2>(dreg(reg));
     add_cycles(4);
+    return pc;
 }
 
-void op_ext_long(uint32_t opcode)
+uint32_t op_ext_long(uint32_t opcode, uint32_t pc)
 {
     unsigned reg = opcode & 7;
     dreg(reg) = sign_extend<2>(dreg(reg));
     set_logic_flags<4>(dreg(reg));
     add_cycles(4);
+    return pc;
 }
 
 // Mode and register fields of a destination mode, as MOVE encodes them in

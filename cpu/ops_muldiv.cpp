@@ -9,9 +9,9 @@ constexpr int ZERO_DIVIDE_CYCLES = 38;
 
 // MULU takes 2 cycles per 1 bit of the source word; MULS 2 per change
 // between neighbouring bits of the source with a 0 appended below it.
-template <int Mode, bool Signed> void op_multiply(uint32_t opcode)
+template <int Mode, bool Signed> uint32_t op_multiply(uint32_t opcode, uint32_t pc)
 {
-    uint32_t src = ea_read<2, Mode>(opcode & 7);
+    uint32_t src = ea_read<2, Mode>(opcode & 7, pc);
     uint32_t& dst = dreg((opcode >> 9) & 7);
     int counted_bits;
     if constexpr (Signed) {
@@ -23,13 +23,20 @@ template <int Mode, bool Signed> void op_multiply(uint32_t opcode)
     }
     set_logic_flags<4>(dst);
     add_cycles(38 + 2 * counted_bits + ea_cycles<2, Mode>());
+    return pc;
 }
 
 // Cycles of a DIVU that does not overflow: the divider's 16 steps cost more
 // when a step leaves the partial remainder below the shifted divisor.
-int divu_cycles(uint32_t dividend, uint32_t divisor)
+int divu_cycles(uint32_t dividend, uint32_t divisor, uint32_t quotient)
 {
     int half_cycles = 38;
+    if (divisor <= 0x8000) {
+        // The partial remainder stays below the divisor, so no step shifts a
+        // 1 out: steps 1-15 cost 1 for each 1 among quotient bits 15-1 and 2
+        // for each 0.
+        return (half_cycles + 30 - count_ones_16(quotient & 0xFFFE)) * 2;
+    }
     uint32_t shifted_divisor = divisor << 16;
     for (int step = 0; step < 15; step++) {
         uint32_t carried_out = dividend >> 31;
@@ -43,13 +50,28 @@ int divu_cycles(uint32_t dividend, uint32_t divisor)
     return half_cycles * 2;
 }
 
+// All ones for a negative value, else 0. With it DIVS takes and applies
+// signs without branching, as the host would mispredict branches on
+// operands of either sign.
+inline uint32_t sign_mask(int32_t value)
+{
+    return uint32_t(value >> 31);
+}
+
+inline uint32_t apply_sign(uint32_t value, uint32_t mask)
+{
+    return (value ^ mask) - mask;
+}
+
 // Cycles of a DIVS past the early overflow test, from the signs and the
-// absolute quotient's bits (the quotient is below 0x10000 here).
+// absolute quotient's bits (the quotient is below 0x10000 here): 61 half
+// cycles and one more for a negative dividend; with a positive divisor one
+// more again for a negative dividend, one less for a positive one.
 int divs_cycles(int32_t dividend, int32_t divisor, uint32_t absolute_quotient)
 {
-    int half_cycles = 6 + (dividend < 0 ? 1 : 0) + 55;
-    if (divisor >= 0)
-        half_cycles += dividend >= 0 ? -1 : 1;
+    int dividend_negative = int(sign_mask(dividend) & 1);
+    int divisor_positive = int(~sign_mask(divisor) & 1);
+    int half_cycles = 61 + dividend_negative + divisor_positive * (2 * dividend_negative - 1);
     // One more for each 0 among quotient bits 15 to 1.
     half_cycles += 15 - count_ones_16(absolute_quotient & 0xFFFE);
     return half_cycles * 2;
@@ -64,72 +86,73 @@ void set_divide_overflow_flags()
     core.flag_c = 0;
 }
 
-void divide_by_zero()
+// Stacks the address of the next instruction, pc.
+uint32_t divide_by_zero(uint32_t pc)
 {
     core.flag_n = 0;
     core.flag_z = 0;
     core.flag_v = 0;
     core.flag_c = 0;
-    take_exception(VECTOR_ZERO_DIVIDE, core.pc, ZERO_DIVIDE_CYCLES);
+    return take_exception(VECTOR_ZERO_DIVIDE, pc, ZERO_DIVIDE_CYCLES);
 }
 
-template <int Mode> void op_divu(uint32_t opcode)
+template <int Mode> uint32_t op_divu(uint32_t opcode, uint32_t pc)
 {
-    uint32_t divisor = ea_read<2, Mode>(opcode & 7);
+    uint32_t divisor = ea_read<2, Mode>(opcode & 7, pc);
     add_cycles(ea_cycles<2, Mode>());
-    if (divisor == 0) {
-        divide_by_zero();
-        return;
-    }
+    if (divisor == 0)
+        return divide_by_zero(pc);
     uint32_t& reg = dreg((opcode >> 9) & 7);
     uint32_t dividend = reg;
     if ((dividend >> 16) >= divisor) {
         set_divide_overflow_flags();
         add_cycles(10);
-        return;
+        return pc;
     }
     uint32_t quotient = dividend / divisor;
     reg = ((dividend % divisor) << 16) | quotient;
     set_logic_flags<2>(quotient);
-    add_cycles(divu_cycles(dividend, divisor));
+    add_cycles(divu_cycles(dividend, divisor, quotient));
+    return pc;
 }
 
-template <int Mode> void op_divs(uint32_t opcode)
+template <int Mode> uint32_t op_divs(uint32_t opcode, uint32_t pc)
 {
-    int32_t divisor = int16_t(ea_read<2, Mode>(opcode & 7));
+    int32_t divisor = int16_t(ea_read<2, Mode>(opcode & 7, pc));
     add_cycles(ea_cycles<2, Mode>());
-    if (divisor == 0) {
-        divide_by_zero();
-        return;
-    }
+    if (divisor == 0)
+        return divide_by_zero(pc);
     uint32_t& reg = dreg((opcode >> 9) & 7);
     int32_t dividend = int32_t(reg);
-    uint32_t absolute_dividend = dividend < 0 ? 0u - uint32_t(dividend) : uint32_t(dividend);
-    uint32_t absolute_divisor = divisor < 0 ? uint32_t(-divisor) : uint32_t(divisor);
+    uint32_t dividend_sign = sign_mask(dividend);
+    uint32_t divisor_sign = sign_mask(divisor);
+    uint32_t absolute_dividend = apply_sign(uint32_t(dividend), dividend_sign);
+    uint32_t absolute_divisor = apply_sign(uint32_t(divisor), divisor_sign);
     if ((absolute_dividend >> 16) >= absolute_divisor) {
         set_divide_overflow_flags();
-        add_cycles(dividend < 0 ? 18 : 16);
-        return;
+        add_cycles(16 + 2 * int(dividend_sign & 1));
+        return pc;
     }
     uint32_t absolute_quotient = absolute_dividend / absolute_divisor;
     add_cycles(divs_cycles(dividend, divisor, absolute_quotient));
-    bool negative_quotient = (dividend < 0) != (divisor < 0);
-    if (absolute_quotient > (negative_quotient ? 0x8000u : 0x7FFFu)) {
+    uint32_t quotient_sign = dividend_sign ^ divisor_sign;
+    if (absolute_quotient > 0x7FFFu + (quotient_sign & 1)) {
         set_divide_overflow_flags();
-        return;
+        return pc;
     }
-    uint32_t quotient = negative_quotient ? 0u - absolute_quotient : absolute_quotient;
-    uint32_t absolute_remainder = absolute_dividend % absolute_divisor;
-    uint32_t remainder = dividend < 0 ? 0u - absolute_remainder : absolute_remainder;
+    uint32_t quotient = apply_sign(absolute_quotient, quotient_sign);
+    // From the quotient, so that one host division serves both.
+    uint32_t remainder = apply_sign(absolute_dividend - absolute_quotient * absolute_divisor, dividend_sign);
     reg = (remainder << 16) | (quotient & 0xFFFF);
     set_logic_flags<2>(quotient);
+    return pc;
 }
 
 // CHK <ea>,Dn traps when Dn.w is negative or above the bound. The
 // negative case takes 2 cycles less when bound - Dn.w, as a word, is negative.
-template <int Mode> void op_chk(uint32_t opcode)
+template <int Mode> uint32_t op_chk(uint32_t opcode, uint32_t pc)
 {
-    int32_t bound = int16_t(ea_read<2, Mode>(opcode & 7));
+    int32_t bound = int16_t(ea_read<2, Mode>(opcode & 7, pc));
     int32_t value = int16_t(dreg((opcode >> 9) & 7));
     core.flag_z = value == 0;
     core.flag_v = 0;
@@ -138,14 +161,13 @@ template <int Mode> void op_chk(uint32_t opcode)
     if (value < 0) {
         core.flag_n = 1;
         int cycles = ((bound - value) & 0x8000) ? 38 : 40;
-        take_exception(VECTOR_CHK, core.pc, cycles);
-    } else if (value > bound) {
-        core.flag_n = 0;
-        take_exception(VECTOR_CHK, core.pc, 38);
-    } else {
-        core.flag_n = 0;
-        add_cycles(10);
+        return take_exception(VECTOR_CHK, pc, cycles);
     }
+    core.flag_n = 0;
+    if (value > bound)
+        return take_exception(VECTOR_CHK, pc, 38);
+    add_cycles(10);
+    return pc;
 }
 
 } // namespace

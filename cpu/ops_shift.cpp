@@ -119,20 +119,23 @@ template <int Size, int Kind, bool Left> inline uint32_t shift(uint32_t value, u
     return result;
 }
 
-template <int Size, int Kind, bool Left, bool CountInRegister> void op_shift_register(uint32_t opcode)
+template <int Size, int Kind, bool Left, bool CountInRegister>
+uint32_t op_shift_register(uint32_t opcode, uint32_t pc)
 {
     unsigned count_field = (opcode >> 9) & 7;
     unsigned count = CountInRegister ? dreg(count_field) & 63 : ((count_field + 7) & 7) + 1;
     unsigned reg = opcode & 7;
     write_dreg<Size>(reg, shift<Size, Kind, Left>(dreg(reg) & size_mask<Size>(), count));
     add_cycles((Size == 4 ? 8 : 6) + 2 * int(count));
+    return pc;
 }
 
-template <int Mode, int Kind, bool Left> void op_shift_memory(uint32_t opcode)
+template <int Mode, int Kind, bool Left> uint32_t op_shift_memory(uint32_t opcode, uint32_t pc)
 {
-    uint32_t where = ea_locate<2, Mode>(opcode & 7);
+    uint32_t where = ea_locate<2, Mode>(opcode & 7, pc);
     write_memory<2>(where, shift<2, Kind, Left>(read_memory<2>(where), 1));
     add_cycles(8 + ea_cycles<2, Mode>());
+    return pc;
 }
 
 template <int Size, int Kind, bool Left> void install_register_shift(uint32_t size_bits)

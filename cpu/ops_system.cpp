@@ -6,90 +6,99 @@ namespace m68k_detail {
 namespace {
 
 // TRAP #n: the system's hook may serve the trap; only TRAP's 4 base cycles
-// are charged then.
-void op_trap(uint32_t opcode)
+// are charged then. The hook sees and may change the registers, PC included.
+uint32_t op_trap(uint32_t opcode, uint32_t pc)
 {
     int trap_number = int(opcode & 15);
+    core.pc = pc;
     if (run.trap_hook && run.trap_hook(trap_number)) {
         add_cycles(4);
-        return;
+        return core.pc;
     }
-    take_exception(VECTOR_TRAP_BASE + unsigned(trap_number), core.pc, EXCEPTION_CYCLES);
+    return take_exception(VECTOR_TRAP_BASE + unsigned(trap_number), pc, EXCEPTION_CYCLES);
 }
 
-void op_trapv(uint32_t)
+uint32_t op_trapv(uint32_t, uint32_t pc)
 {
     if (core.flag_v)
-        take_exception(VECTOR_TRAPV, core.pc, EXCEPTION_CYCLES);
-    else
-        add_cycles(4);
+        return take_exception(VECTOR_TRAPV, pc, EXCEPTION_CYCLES);
+    add_cycles(4);
+    return pc;
 }
 
 // STOP #sr: no interrupt ever comes, so the processor stays stopped until the
 // system changes its PC; the time slice ends here.
-void op_stop(uint32_t)
+uint32_t op_stop(uint32_t, uint32_t pc)
 {
-    if (!require_supervisor())
-        return;
-    set_sr(fetch_word());
+    if (!core.supervisor)
+        return privilege_violation();
+    set_sr(fetch_word(pc));
     core.stopped = 1;
-    run.limit = 0;
+    end_time_slice();
     add_cycles(4);
+    return pc;
 }
 
 // RESET only pulses the external reset line; there are no devices on it.
-void op_reset(uint32_t)
+uint32_t op_reset(uint32_t, uint32_t pc)
 {
-    if (!require_supervisor())
-        return;
+    if (!core.supervisor)
+        return privilege_violation();
     add_cycles(132);
+    return pc;
 }
 
-void op_nop(uint32_t)
+uint32_t op_nop(uint32_t, uint32_t pc)
 {
     add_cycles(4);
+    return pc;
 }
 
-template <int Mode> void op_tas(uint32_t opcode)
+template <int Mode> uint32_t op_tas(uint32_t opcode, uint32_t pc)
 {
-    uint32_t where = ea_locate<1, Mode>(opcode & 7);
+    uint32_t where = ea_locate<1, Mode>(opcode & 7, pc);
     uint32_t value = ea_load<1, Mode>(where);
     set_logic_flags<1>(value);
     ea_store<1, Mode>(where, value | 0x80);
     add_cycles(Mode == EA_DREG ? 4 : 10 + ea_cycles<1, Mode>());
+    return pc;
 }
 
-template <int Mode> void op_move_from_sr(uint32_t opcode)
+template <int Mode> uint32_t op_move_from_sr(uint32_t opcode, uint32_t pc)
 {
-    uint32_t where = ea_locate<2, Mode>(opcode & 7);
+    uint32_t where = ea_locate<2, Mode>(opcode & 7, pc);
     ea_store<2, Mode>(where, get_sr());
     add_cycles(Mode == EA_DREG ? 6 : 8 + ea_cycles<2, Mode>());
+    return pc;
 }
 
-template <int Mode> void op_move_to_ccr(uint32_t opcode)
+template <int Mode> uint32_t op_move_to_ccr(uint32_t opcode, uint32_t pc)
 {
-    set_ccr(ea_read<2, Mode>(opcode & 7));
+    set_ccr(ea_read<2, Mode>(opcode & 7, pc));
     add_cycles(12 + ea_cycles<2, Mode>());
+    return pc;
 }
 
-template <int Mode> void op_move_to_sr(uint32_t opcode)
+template <int Mode> uint32_t op_move_to_sr(uint32_t opcode, uint32_t pc)
 {
-    if (!require_supervisor())
-        return;
-    set_sr(ea_read<2, Mode>(opcode & 7));
+    if (!core.supervisor)
+        return privilege_violation();
+    set_sr(ea_read<2, Mode>(opcode & 7, pc));
     add_cycles(12 + ea_cycles<2, Mode>());
+    return pc;
 }
 
 // MOVE An,USP and MOVE USP,An; in supervisor mode USP is the inactive pointer.
-template <bool ToUsp> void op_move_usp(uint32_t opcode)
+template <bool ToUsp> uint32_t op_move_usp(uint32_t opcode, uint32_t pc)
 {
-    if (!require_supervisor())
-        return;
+    if (!core.supervisor)
+        return privilege_violation();
     if constexpr (ToUsp)
         core.other_sp = areg(opcode & 7);
     else
         areg(opcode & 7) = core.other_sp;
     add_cycles(4);
+    return pc;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 # The services test disc (guest/services/): programs that exercise signals,
 # intercepts, events, alarms, the module and utility calls and the device
 # status calls, each booted with --boot by the tests in tests/e2e_services.
-set(services_guest_programs s_signals s_sigchild s_events s_evwaiter s_alarms s_modules s_status)
+set(services_guest_programs s_signals s_sigchild s_events s_evwaiter s_alarms s_modules s_status s_nvfill)
 set(services_guest_targets)
 foreach(program ${services_guest_programs})
   add_guest_module(services_${program} NAME ${program} SOURCE services/${program}.s DATA 0x200 STACK 0x400

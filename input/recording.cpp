@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "input/pointer.h"
+#include "machine/host_file.h"
 #include "machine/log.h"
 
 RecordingState recording_state;
@@ -48,7 +49,8 @@ bool recording_start(const char* path, int pace)
         std::memcpy(recording.path, path, length + 1);
         std::memcpy(recording.temporary, path, length);
         std::memcpy(recording.temporary + length, ".tmp", 5);
-        recording.file = std::fopen(recording.temporary, "w");
+        // "\n" line ends on every host, so that recordings move between systems.
+        recording.file = host_fopen(recording.temporary, "wb");
     }
     if (!recording.file) {
         report_problem("cannot write recording %s: the session is not recorded", path);
@@ -93,7 +95,7 @@ void recording_close()
         return;
     bool written = std::fclose(recording.file) == 0;
     recording.file = nullptr;
-    if (!written || std::rename(recording.temporary, recording.path) != 0)
+    if (!written || !host_rename(recording.temporary, recording.path))
         report_problem("cannot write recording %s: the session stays in %s", recording.path,
                        recording.temporary);
 }

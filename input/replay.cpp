@@ -8,6 +8,7 @@
 
 #include "input/pointer.h"
 #include "kernel/scheduler.h"
+#include "machine/host_file.h"
 #include "machine/log.h"
 
 ReplayState replay_state;
@@ -191,7 +192,7 @@ bool replay_parse_line(const char* line, ReplayEntry& entry)
 int replay_load(const char* path)
 {
     replay_clear();
-    FILE* file = std::fopen(path, "r");
+    FILE* file = host_fopen(path, "rb");
     if (!file)
         return -1;
     int pace = 0, version = 1;

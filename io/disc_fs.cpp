@@ -1,6 +1,7 @@
 #include "io/disc_fs.h"
 
 #include <cstring>
+#include <new>
 #include <strings.h>
 
 #include "io/disc_image.h"
@@ -23,6 +24,16 @@ constexpr uint32_t FILE_BYTES_PER_SECTOR = DISC_FORM1_PAYLOAD_BYTES;
 
 disc_file file_table[DISC_MAX_FILES];
 int file_count = 0;
+
+// The last sector disc_file_sector read. The image never changes while it is
+// open; opening or closing one forgets the sector.
+struct KeptSector {
+    bool valid = false;
+    uint32_t lbn = 0;
+    uint8_t payload[DISC_FORM2_PAYLOAD_BYTES];
+    uint64_t reads = 0; // sectors read from the image into it
+};
+KeptSector kept_sector;
 
 uint32_t read_be32(const uint8_t* bytes)
 {
@@ -78,11 +89,13 @@ void walk_directory(const uint8_t* directory)
 void disc_forget_files()
 {
     file_count = 0;
+    kept_sector.valid = false;
 }
 
 bool disc_read_root_directory()
 {
     file_count = 0;
+    kept_sector.valid = false;
     uint8_t sector[DISC_FORM2_PAYLOAD_BYTES];
     disc_read_payload(DISC_LABEL_LBN, sector);
     uint32_t path_table_lbn = read_be32(sector + LABEL_PATH_TABLE_OFFSET);
@@ -121,25 +134,51 @@ const disc_file* disc_find_file(const char* name)
     return nullptr;
 }
 
-disc_file_bytes disc_read_file(const disc_file& file)
+uint32_t disc_file_readable_length(const disc_file& file)
 {
     // A hostile directory record may claim nearly 4 GiB anywhere: count in
-    // 64 bits and read only sectors that the image holds.
+    // 64 bits and only sectors that the image holds.
     uint64_t claimed_sectors = (uint64_t(file.size) + FILE_BYTES_PER_SECTOR - 1) / FILE_BYTES_PER_SECTOR;
     uint32_t image_sectors = disc_sector_count();
     uint64_t sectors_in_image = file.first_lbn < image_sectors ? image_sectors - file.first_lbn : 0;
     uint64_t sectors = claimed_sectors < sectors_in_image ? claimed_sectors : sectors_in_image;
     uint64_t readable_bytes = sectors * FILE_BYTES_PER_SECTOR;
+    return uint32_t(file.size < readable_bytes ? file.size : readable_bytes);
+}
 
+const uint8_t* disc_file_sector(const disc_file& file, uint32_t sector)
+{
+    uint32_t lbn = file.first_lbn + sector;
+    if (!kept_sector.valid || kept_sector.lbn != lbn) {
+        // A Form 2 sector's 276 bytes past the first 2048 are not the
+        // file's; an unreadable sector reads as zeros.
+        disc_read_payload(lbn, kept_sector.payload);
+        kept_sector.lbn = lbn;
+        kept_sector.valid = true;
+        ++kept_sector.reads;
+    }
+    return kept_sector.payload;
+}
+
+uint64_t disc_file_sector_reads()
+{
+    return kept_sector.reads;
+}
+
+disc_file_bytes disc_read_file(const disc_file& file)
+{
     disc_file_bytes bytes;
-    bytes.length = uint32_t(file.size < readable_bytes ? file.size : readable_bytes);
-    bytes.data = std::make_unique<uint8_t[]>(size_t(bytes.length) + FILE_BYTES_PER_SECTOR);
+    bytes.length = disc_file_readable_length(file);
+    uint32_t sectors = (bytes.length + FILE_BYTES_PER_SECTOR - 1) / FILE_BYTES_PER_SECTOR;
+    bytes.data.reset(new (std::nothrow) uint8_t[size_t(bytes.length) + FILE_BYTES_PER_SECTOR]());
+    if (!bytes.data)
+        return bytes;
     uint8_t payload[DISC_FORM2_PAYLOAD_BYTES];
-    for (uint64_t i = 0; i < sectors; ++i) {
+    for (uint32_t i = 0; i < sectors; ++i) {
         // A Form 2 sector's 276 bytes past the first 2048 are dropped;
         // an unreadable sector leaves zeros.
-        disc_read_payload(file.first_lbn + uint32_t(i), payload);
-        std::memcpy(bytes.data.get() + i * FILE_BYTES_PER_SECTOR, payload, FILE_BYTES_PER_SECTOR);
+        disc_read_payload(file.first_lbn + i, payload);
+        std::memcpy(bytes.data.get() + size_t(i) * FILE_BYTES_PER_SECTOR, payload, FILE_BYTES_PER_SECTOR);
     }
     return bytes;
 }

@@ -17,7 +17,8 @@ struct disc_file {
 // The bytes of a disc file, owned by the caller. `data` holds `length` + 2048
 // bytes; `length` is the file's size, or less when the directory record
 // claims more sectors than the image holds past the file's first LBN (only
-// those that exist are read). Never read `data` past `length` + 2048.
+// those that exist are read). Never read `data` past `length` + 2048. `data`
+// is null when the host has no memory for the file.
 struct disc_file_bytes {
     std::unique_ptr<uint8_t[]> data;
     uint32_t length = 0;
@@ -42,3 +43,17 @@ const disc_file* disc_find_file(const char* name);
 // Reads the whole file, 2048 bytes of each sector's payload; a sector that
 // cannot be read gives 2048 zero bytes.
 disc_file_bytes disc_read_file(const disc_file& file);
+
+// The bytes of the file that the image holds: its size, or less when the
+// directory record claims more sectors than the image holds past the file's
+// first LBN.
+uint32_t disc_file_readable_length(const disc_file& file);
+
+// The 2048 file bytes of the file's sector number `sector` (counted from its
+// first LBN), as disc_read_file has them. The bytes stay valid until the next
+// call. The last sector read is kept, so that reading a file a few bytes at a
+// time costs one image read per sector.
+const uint8_t* disc_file_sector(const disc_file& file, uint32_t sector);
+// Sectors `disc_file_sector` has read from the image so far: the host work a
+// read did.
+uint64_t disc_file_sector_reads();

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
-#include <sys/types.h>
 
 #include "io/disc_fs.h"
+#include "machine/host_file.h"
 #include "machine/log.h"
 
 namespace {
@@ -27,7 +27,7 @@ enum class ImageKind { none, chd, raw };
 
 struct DiscImage {
     ImageKind kind = ImageKind::none;
-    std::FILE* raw_file = nullptr;
+    std::FILE* host_file = nullptr; // the raw image, or the CHD file that libchdr reads
     chd_file* chd = nullptr;
     uint8_t* hunk_buffer = nullptr; // one CHD hunk, hunk-bytes long
     uint32_t frames_per_hunk = 0;
@@ -51,22 +51,26 @@ uint32_t clamp_to_u32(uint64_t value)
 
 bool open_raw(const char* path)
 {
-    image.raw_file = std::fopen(path, "rb");
-    if (!image.raw_file)
+    image.host_file = host_fopen(path, "rb");
+    if (!image.host_file)
         return false;
     image.kind = ImageKind::raw;
-    if (fseeko(image.raw_file, 0, SEEK_END) == 0) {
-        off_t file_bytes = ftello(image.raw_file);
-        if (file_bytes > 0)
-            image.sector_count = clamp_to_u32(uint64_t(file_bytes) / DISC_RAW_SECTOR_BYTES);
-    }
+    int64_t file_bytes = host_file_length(image.host_file);
+    if (file_bytes > 0)
+        image.sector_count = clamp_to_u32(uint64_t(file_bytes) / DISC_RAW_SECTOR_BYTES);
     return true;
 }
 
 bool open_chd(const char* path)
 {
-    if (chd_open(path, CHD_OPEN_READ, nullptr, &image.chd) != CHDERR_NONE) {
+    // The file is opened here, not by libchdr, so that its name may hold any
+    // character on every host.
+    image.host_file = host_fopen(path, "rb");
+    if (!image.host_file)
+        return false;
+    if (chd_open_file(image.host_file, CHD_OPEN_READ, nullptr, &image.chd) != CHDERR_NONE) {
         image.chd = nullptr;
+        disc_close();
         return false;
     }
     const chd_header* header = chd_get_header(image.chd);
@@ -104,10 +108,9 @@ const uint8_t* read_raw_sector(uint32_t lbn)
         return image.hunk_buffer + size_t(lbn % image.frames_per_hunk) * CHD_FRAME_BYTES;
     }
     if (image.kind == ImageKind::raw) {
-        off_t offset = off_t(uint64_t(lbn) * DISC_RAW_SECTOR_BYTES);
-        if (fseeko(image.raw_file, offset, SEEK_SET) != 0)
+        if (!host_seek(image.host_file, uint64_t(lbn) * DISC_RAW_SECTOR_BYTES))
             return nullptr;
-        if (std::fread(image.raw_sector, 1, sizeof image.raw_sector, image.raw_file) !=
+        if (std::fread(image.raw_sector, 1, sizeof image.raw_sector, image.host_file) !=
             sizeof image.raw_sector)
             return nullptr;
         return image.raw_sector;
@@ -126,10 +129,10 @@ bool has_cdi_label()
 
 void disc_close()
 {
-    if (image.raw_file)
-        std::fclose(image.raw_file);
     if (image.chd)
         chd_close(image.chd);
+    if (image.host_file)
+        std::fclose(image.host_file);
     std::free(image.hunk_buffer);
     image = DiscImage{};
     disc_forget_files();

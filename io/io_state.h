@@ -7,8 +7,9 @@
 struct StateWriter;
 struct StateReader;
 
-// Section "PATH". Loading reopens NVRAM files by name at their positions and
-// reads disc files again from the disc; it never creates or cuts a host file.
+// Section "PATH". Loading reopens NVRAM files by name at their positions; it
+// never creates or cuts a host file. Disc file paths hold no bytes of their
+// own: they read from the disc as the game asks.
 void paths_state_save(StateWriter& writer);
 void paths_state_load(StateReader& reader);
 

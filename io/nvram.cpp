@@ -3,10 +3,15 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <strings.h>
+#include <sys/stat.h>
 #include <system_error>
 
+#include "io/nvram_names.h"
 #include "io/paths.h"
+#include "kernel/host_work.h"
+#include "machine/host_file.h"
 #include "machine/log.h"
 #include "machine/memory.h"
 
@@ -64,8 +69,14 @@ bool build_host_path(const char* name, char host_path[PATH_HOST_PATH_MAX_LENGTH 
     if (!inside) {
         log_line("        !! NVRAM name %s would leave the NVRAM folder - refused\n", name);
         host_path[0] = '\0';
+        return false;
     }
-    return inside;
+    if (const char* problem = nvr_name_problem(nvram_folder, host_path + folder_length + 1)) {
+        log_line("        !! NVRAM name %s %s - refused\n", name, problem);
+        host_path[0] = '\0';
+        return false;
+    }
+    return true;
 }
 
 void put_listing_entry(uint8_t* listing, int entry_number, const char* name)
@@ -84,21 +95,26 @@ bool listable_name(const std::string& name)
     return !name.empty() && name[0] != '.' && name.size() <= LISTING_NAME_MAX_LENGTH;
 }
 
-// The OS-9 directory listing of a host folder: parent, itself, then its items.
-void build_listing(path_entry& entry)
+// The OS-9 directory listing of a host folder: parent, itself, then its
+// items. False when the host has no memory for it.
+bool build_listing(path_entry& entry)
 {
-    entry.buffer = std::make_unique<uint8_t[]>(LISTING_MAX_ENTRIES * LISTING_ENTRY_BYTES);
+    entry.buffer.reset(new (std::nothrow) uint8_t[LISTING_MAX_ENTRIES * LISTING_ENTRY_BYTES]());
+    if (!entry.buffer)
+        return false;
     put_listing_entry(entry.buffer.get(), 0, "..");
     put_listing_entry(entry.buffer.get(), 1, ".");
     int count = 2;
     std::error_code error;
-    fs::directory_iterator item(entry.host_path, error);
+    fs::directory_iterator item(path_from_utf8(entry.host_path), error);
     for (; !error && item != fs::directory_iterator() && count < LISTING_MAX_ENTRIES; item.increment(error)) {
-        std::string name = item->path().filename().string();
+        host_work_add(HOST_WORK_PER_LISTED_ENTRY);
+        std::string name = path_to_utf8(item->path().filename());
         if (listable_name(name))
             put_listing_entry(entry.buffer.get(), count++, name.c_str());
     }
     entry.size = uint32_t(count * LISTING_ENTRY_BYTES);
+    return true;
 }
 
 int open_builtin_csd(const char* name, int* index)
@@ -107,7 +123,11 @@ int open_builtin_csd(const char* name, int* index)
     if (claimed < 0)
         return PATH_ERROR_BAD_PATH;
     path_entry& entry = path_table[claimed];
-    entry.buffer = std::make_unique<uint8_t[]>(NVR_BUILTIN_CSD_SIZE);
+    entry.buffer.reset(new (std::nothrow) uint8_t[NVR_BUILTIN_CSD_SIZE]);
+    if (!entry.buffer) {
+        path_release_entry(claimed);
+        return PATH_ERROR_MEMORY_FULL;
+    }
     std::memcpy(entry.buffer.get(), BUILTIN_CSD, NVR_BUILTIN_CSD_SIZE);
     entry.size = NVR_BUILTIN_CSD_SIZE;
     *index = claimed;
@@ -119,8 +139,7 @@ int open_folder(path_entry& entry, uint8_t mode)
     if ((mode & (PATH_MODE_DIRECTORY | PATH_MODE_WRITE)) == PATH_MODE_WRITE)
         return PATH_ERROR_BAD_MODE;
     entry.kind = PATH_BUFFER;
-    build_listing(entry);
-    return 0;
+    return build_listing(entry) ? 0 : PATH_ERROR_MEMORY_FULL;
 }
 
 int open_host_file(path_entry& entry, uint8_t mode, const fs::file_status& status)
@@ -131,11 +150,11 @@ int open_host_file(path_entry& entry, uint8_t mode, const fs::file_status& statu
     if (!fs::is_regular_file(status))
         return PATH_ERROR_NOT_FOUND;
     entry.writable = (mode & PATH_MODE_WRITE) != 0;
-    entry.host_file = std::fopen(entry.host_path, entry.writable ? "r+b" : "rb");
+    entry.host_file = host_fopen(entry.host_path, entry.writable ? "r+b" : "rb");
     if (!entry.host_file)
         return PATH_ERROR_NOT_FOUND;
     std::error_code error;
-    uintmax_t size = fs::file_size(entry.host_path, error);
+    uintmax_t size = fs::file_size(path_from_utf8(entry.host_path), error);
     entry.size = error ? 0 : uint32_t(size);
     return 0;
 }
@@ -167,6 +186,30 @@ int write_chunk(FILE* file, uint32_t buffer_address, uint32_t length, uint32_t* 
     return host_error == EBADF ? PATH_ERROR_BAD_MODE : PATH_ERROR_MEDIA_FULL;
 }
 
+// The size of an open NVRAM file as the host has it now; another path on the
+// same file may have grown or cut it since. `fallback` when it cannot be told.
+uint32_t open_file_size(FILE* file, uint32_t fallback)
+{
+    struct stat status {};
+    if (fstat(fileno(file), &status) != 0)
+        return fallback;
+    return uint64_t(status.st_size) > UINT32_MAX ? UINT32_MAX : uint32_t(status.st_size);
+}
+
+// Bytes of NVRAM files deleted while a path still has them open: the host
+// keeps them until the path closes, so they count as if still in the folder.
+uint64_t deleted_open_file_bytes()
+{
+    uint64_t bytes = 0;
+    for (const path_entry& entry : path_table) {
+        struct stat status {};
+        if (entry.kind == PATH_HOST_FILE && entry.host_file && fstat(fileno(entry.host_file), &status) == 0 &&
+            status.st_nlink == 0)
+            bytes += uint64_t(status.st_size) + NVR_ENTRY_OVERHEAD;
+    }
+    return bytes;
+}
+
 } // namespace
 
 void nvr_set_folder(const char* host_folder)
@@ -183,15 +226,16 @@ const char* nvr_folder()
 void nvr_prepare()
 {
     std::error_code error;
-    fs::create_directories(nvram_folder, error);
+    fs::create_directories(path_from_utf8(nvram_folder), error);
 }
 
 int nvr_open(const char* name, uint8_t mode, int* index)
 {
+    host_work_add(HOST_WORK_PER_FILE_OPERATION);
     char host_path[PATH_HOST_PATH_MAX_LENGTH + 1];
     bool inside = build_host_path(name, host_path);
     std::error_code error;
-    fs::file_status status = inside ? fs::status(host_path, error) : fs::file_status();
+    fs::file_status status = inside ? fs::status(path_from_utf8(host_path), error) : fs::file_status();
     if (!inside || !fs::exists(status)) {
         if (strcasecmp(name, "/nvr/csd") == 0 && !(mode & PATH_MODE_WRITE))
             return open_builtin_csd(name, index);
@@ -213,6 +257,7 @@ int nvr_open(const char* name, uint8_t mode, int* index)
 
 int nvr_create(uint32_t name_address, int* index, uint32_t* after_name)
 {
+    host_work_add(HOST_WORK_PER_FILE_OPERATION);
     char name[PATH_NAME_BUFFER_SIZE];
     if (!take_nvram_name(name_address, name, after_name))
         return PATH_ERROR_BAD_MODE;
@@ -220,7 +265,7 @@ int nvr_create(uint32_t name_address, int* index, uint32_t* after_name)
     if (!build_host_path(name, host_path))
         return PATH_ERROR_NOT_FOUND;
     std::error_code error;
-    if (fs::exists(fs::symlink_status(host_path, error)))
+    if (fs::exists(fs::symlink_status(path_from_utf8(host_path), error)))
         return PATH_ERROR_FILE_EXISTS;
     int claimed = path_claim_entry(PATH_HOST_FILE, name);
     if (claimed < 0)
@@ -232,7 +277,7 @@ int nvr_create(uint32_t name_address, int* index, uint32_t* after_name)
     path_entry& entry = path_table[claimed];
     std::memcpy(entry.host_path, host_path, sizeof host_path);
     // "x": never truncate or follow into a file that appeared meanwhile.
-    entry.host_file = std::fopen(host_path, "w+bx");
+    entry.host_file = host_fopen(host_path, "w+bx");
     entry.writable = true;
     if (!entry.host_file) {
         path_release_entry(claimed);
@@ -244,6 +289,7 @@ int nvr_create(uint32_t name_address, int* index, uint32_t* after_name)
 
 int nvr_delete(uint32_t name_address)
 {
+    host_work_add(HOST_WORK_PER_FILE_OPERATION);
     char name[PATH_NAME_BUFFER_SIZE];
     if (!take_nvram_name(name_address, name, nullptr))
         return PATH_ERROR_BAD_MODE;
@@ -252,15 +298,16 @@ int nvr_delete(uint32_t name_address)
         return PATH_ERROR_NOT_FOUND;
     std::error_code error;
     // Folders are never removed, not even empty ones.
-    if (fs::is_directory(fs::symlink_status(host_path, error)))
+    if (fs::is_directory(fs::symlink_status(path_from_utf8(host_path), error)))
         return PATH_ERROR_NOT_FOUND;
-    if (!fs::remove(host_path, error) || error)
+    if (!fs::remove(path_from_utf8(host_path), error) || error)
         return PATH_ERROR_NOT_FOUND;
     return 0;
 }
 
 int nvr_makdir(uint32_t name_address)
 {
+    host_work_add(HOST_WORK_PER_FILE_OPERATION);
     char name[PATH_NAME_BUFFER_SIZE];
     if (!take_nvram_name(name_address, name, nullptr))
         return PATH_ERROR_BAD_MODE;
@@ -268,8 +315,15 @@ int nvr_makdir(uint32_t name_address)
     if (!build_host_path(name, host_path))
         return PATH_ERROR_BAD_NAME;
     std::error_code error;
-    fs::create_directory(host_path, error);
-    if (!fs::is_directory(fs::status(host_path, error)))
+    fs::file_status status = fs::status(path_from_utf8(host_path), error);
+    if (fs::is_directory(status))
+        return 0;
+    // A folder costs what a file's entry costs, so that folders cannot be
+    // made without limit either.
+    if (!fs::exists(status) && !nvr_capacity_ok(NVR_ENTRY_OVERHEAD))
+        return PATH_ERROR_MEDIA_FULL;
+    fs::create_directory(path_from_utf8(host_path), error);
+    if (!fs::is_directory(fs::status(path_from_utf8(host_path), error)))
         return PATH_ERROR_BAD_NAME;
     return 0;
 }
@@ -277,22 +331,25 @@ int nvr_makdir(uint32_t name_address)
 uint32_t nvr_used()
 {
     std::error_code error;
-    fs::directory_iterator item(nvram_folder, error);
+    fs::recursive_directory_iterator item(path_from_utf8(nvram_folder), fs::directory_options::skip_permission_denied,
+                                          error);
     if (error)
         return 0;
     uint64_t used = 0;
-    for (; !error && item != fs::directory_iterator(); item.increment(error)) {
-        std::string name = item->path().filename().string();
+    for (; !error && item != fs::recursive_directory_iterator(); item.increment(error)) {
+        host_work_add(HOST_WORK_PER_LISTED_ENTRY);
+        used += NVR_ENTRY_OVERHEAD;
         std::error_code item_error;
-        if (name.empty() || name[0] == '.' || !item->is_regular_file(item_error))
-            continue;
-        uintmax_t size = item->file_size(item_error);
-        if (!item_error)
-            used += size + NVR_ENTRY_OVERHEAD;
+        if (item->is_regular_file(item_error)) {
+            uintmax_t size = item->file_size(item_error);
+            if (!item_error)
+                used += size;
+        }
     }
+    used += deleted_open_file_bytes();
     char csd_path[NVR_FOLDER_MAX_LENGTH + 8];
     std::snprintf(csd_path, sizeof csd_path, "%s/csd", nvram_folder);
-    if (!fs::is_regular_file(fs::status(csd_path, error)))
+    if (!fs::is_regular_file(fs::status(path_from_utf8(csd_path), error)))
         used += NVR_BUILTIN_CSD_SIZE + NVR_ENTRY_OVERHEAD;
     return used > UINT32_MAX ? UINT32_MAX : uint32_t(used);
 }
@@ -311,7 +368,8 @@ uint32_t nvr_free_bytes()
 int nvr_read(path_entry& entry, uint32_t buffer_address, uint32_t count, bool line_mode, uint32_t* bytes_read)
 {
     *bytes_read = 0;
-    if (!entry.host_file || std::fseek(entry.host_file, long(entry.position), SEEK_SET) != 0)
+    host_work_add(HOST_WORK_PER_FILE_OPERATION + uint64_t(count < NVR_CAPACITY ? count : NVR_CAPACITY));
+    if (!entry.host_file || !host_seek(entry.host_file, entry.position))
         return PATH_ERROR_END_OF_FILE;
     uint8_t chunk[TRANSFER_CHUNK_BYTES];
     uint32_t done = 0;
@@ -320,7 +378,7 @@ int nvr_read(path_entry& entry, uint32_t buffer_address, uint32_t count, bool li
         uint32_t wanted = count - done < TRANSFER_CHUNK_BYTES ? count - done : TRANSFER_CHUNK_BYTES;
         size_t got = std::fread(chunk, 1, wanted, entry.host_file);
         for (size_t i = 0; i < got && !line_ended; ++i) {
-            mem_write_byte(buffer_address + done++, chunk[i]);
+            mem_put_byte(buffer_address + done++, chunk[i]); // unchecked, as every store of the system
             line_ended = line_mode && chunk[i] == CARRIAGE_RETURN;
         }
         if (got < wanted)
@@ -334,15 +392,17 @@ int nvr_read(path_entry& entry, uint32_t buffer_address, uint32_t count, bool li
 int nvr_write(path_entry& entry, uint32_t buffer_address, uint32_t count, uint32_t* bytes_written)
 {
     *bytes_written = 0;
+    host_work_add(HOST_WORK_PER_FILE_OPERATION);
     if (!entry.host_file)
         return PATH_ERROR_BAD_MODE;
     uint64_t end = uint64_t(entry.position) + count;
-    if (end > entry.size) {
-        uint64_t growth = end - entry.size;
+    uint32_t host_size = open_file_size(entry.host_file, entry.size);
+    if (end > host_size) {
+        uint64_t growth = end - host_size;
         if (growth > NVR_CAPACITY || !nvr_capacity_ok(uint32_t(growth)))
             return PATH_ERROR_MEDIA_FULL;
     }
-    if (std::fseek(entry.host_file, long(entry.position), SEEK_SET) != 0)
+    if (!host_seek(entry.host_file, entry.position))
         return PATH_ERROR_MEDIA_FULL;
     uint32_t written = 0;
     int result = 0;
@@ -362,15 +422,22 @@ int nvr_write(path_entry& entry, uint32_t buffer_address, uint32_t count, uint32
 
 int nvr_set_size(path_entry& entry, uint32_t size)
 {
+    host_work_add(HOST_WORK_PER_FILE_OPERATION);
     if (!entry.host_file)
         return PATH_ERROR_BAD_MODE;
+    std::fflush(entry.host_file);
     // Growing counts against the capacity as a growing write does: D2 may
     // ask for gigabytes, which would fill the NVRAM and the user's disc.
-    if (size > entry.size && !nvr_capacity_ok(size - entry.size))
+    uint32_t host_size = open_file_size(entry.host_file, entry.size);
+    if (size > host_size && !nvr_capacity_ok(size - host_size))
         return PATH_ERROR_MEDIA_FULL;
-    std::fflush(entry.host_file);
     std::error_code error;
-    fs::resize_file(entry.host_path, size, error);
+    fs::resize_file(path_from_utf8(entry.host_path), size, error);
+    if (error) {
+        // The path keeps telling the size the host file really has.
+        entry.size = open_file_size(entry.host_file, entry.size);
+        return PATH_ERROR_MEDIA_FULL;
+    }
     entry.size = size;
     return 0;
 }
@@ -380,9 +447,9 @@ bool nvr_reopen(path_entry& entry)
     if (!build_host_path(entry.name, entry.host_path))
         return false;
     std::error_code error;
-    if (!fs::is_regular_file(fs::status(entry.host_path, error)))
+    if (!fs::is_regular_file(fs::status(path_from_utf8(entry.host_path), error)))
         return false;
     // Never "w": reopening must not create or cut the user's file.
-    entry.host_file = std::fopen(entry.host_path, entry.writable ? "r+b" : "rb");
+    entry.host_file = host_fopen(entry.host_path, entry.writable ? "r+b" : "rb");
     return entry.host_file != nullptr;
 }

@@ -10,7 +10,7 @@
 struct path_entry;
 
 constexpr uint32_t NVR_CAPACITY = 8192;       // bytes
-constexpr uint32_t NVR_ENTRY_OVERHEAD = 32;   // bytes counted per file besides its data
+constexpr uint32_t NVR_ENTRY_OVERHEAD = 32;   // bytes counted per file or folder besides its data
 constexpr uint32_t NVR_BUILTIN_CSD_SIZE = 40; // bytes of the built-in configuration text
 constexpr int NVR_FOLDER_MAX_LENGTH = 511;
 
@@ -31,8 +31,10 @@ int nvr_create(uint32_t name_address, int* index, uint32_t* after_name);
 int nvr_delete(uint32_t name_address); // I$Delete
 int nvr_makdir(uint32_t name_address); // I$MakDir
 
-// Used bytes: size + 32 per visible regular file of the folder, plus 72 when
-// there is no csd file; 0 when the folder cannot be listed.
+// Used bytes: 32 for every file and folder below the NVRAM folder, at any
+// depth and whatever its name, plus each file's size; files deleted while a
+// path has them open still count. Plus 72 when there is no csd file; 0 when
+// the folder cannot be listed.
 uint32_t nvr_used();
 bool nvr_capacity_ok(uint32_t added_bytes);
 // 8192 - used, or 0 when more than 8192 are used (the free-space status).
@@ -50,5 +52,6 @@ bool nvr_reopen(path_entry& entry);
 
 // Set-size status call: flushes, then cuts or extends (with zero bytes) the
 // host file to `size` bytes. 0, 203 when the entry has no open host file, or
-// 248 (file unchanged) when the growth would pass the NVRAM's capacity.
+// 248 (file unchanged) when the growth would pass the NVRAM's capacity or the
+// host refuses the change; the path's size is then the host file's.
 int nvr_set_size(path_entry& entry, uint32_t size);

@@ -1,11 +1,14 @@
 #include "io/paths.h"
 
 #include <cstring>
+#include <new>
 #include <strings.h>
 
 #include "io/disc_fs.h"
+#include "io/disc_image.h"
 #include "io/io_state.h"
 #include "io/nvram.h"
+#include "kernel/host_work.h"
 #include "machine/log.h"
 #include "machine/memory.h"
 #include "machine/state.h"
@@ -55,13 +58,19 @@ int open_disc_file(const char* name, uint8_t mode, int* index)
     return 0;
 }
 
-// The whole disc file comes in at the first read; a short image shrinks the size.
-void load_disc_file(path_entry& entry)
+// Stores bytes from `source` (at most `available`) at the game's buffer until
+// `count` are copied in all; in line mode it stops after a carriage return.
+// These are the system's stores, not the game's: nothing checks them. True
+// when a carriage return ended the line.
+bool copy_to_memory(const uint8_t* source, uint32_t available, uint32_t buffer_address, uint32_t count,
+                    bool line_mode, uint32_t* copied)
 {
-    disc_file_bytes bytes = disc_read_file(*entry.disc_file);
-    entry.buffer = std::move(bytes.data);
-    if (entry.size > bytes.length)
-        entry.size = bytes.length;
+    for (uint32_t i = 0; i < available && *copied < count; ++i) {
+        mem_put_byte(buffer_address + (*copied)++, source[i]);
+        if (line_mode && source[i] == CARRIAGE_RETURN)
+            return true;
+    }
+    return false;
 }
 
 int read_buffer(path_entry& entry, uint32_t buffer_address, uint32_t count, bool line_mode,
@@ -69,15 +78,40 @@ int read_buffer(path_entry& entry, uint32_t buffer_address, uint32_t count, bool
 {
     if (entry.position >= entry.size)
         return PATH_ERROR_END_OF_FILE;
-    uint32_t copied = 0;
-    while (copied < count && entry.position < entry.size) {
-        uint8_t byte = entry.buffer[entry.position++];
-        mem_write_byte(buffer_address + copied, byte);
-        ++copied;
-        if (line_mode && byte == CARRIAGE_RETURN)
-            break;
+    copy_to_memory(entry.buffer.get() + entry.position, entry.size - entry.position, buffer_address, count,
+                   line_mode, bytes_read);
+    entry.position += *bytes_read;
+    return 0;
+}
+
+// Disc files are read from the image sector by sector as the game asks: no
+// path holds a copy, however many are open on one file. The first read
+// shrinks the size to what the image holds.
+int read_disc_file(path_entry& entry, uint32_t buffer_address, uint32_t count, bool line_mode,
+                   uint32_t* bytes_read)
+{
+    if (!entry.disc_length_checked) {
+        uint32_t readable = disc_file_readable_length(*entry.disc_file);
+        if (entry.size > readable)
+            entry.size = readable;
+        entry.disc_length_checked = true;
     }
-    *bytes_read = copied;
+    if (entry.position >= entry.size)
+        return PATH_ERROR_END_OF_FILE;
+    bool line_ended = false;
+    uint64_t sectors_before = disc_file_sector_reads();
+    while (!line_ended && *bytes_read < count && entry.position < entry.size) {
+        const uint8_t* sector = disc_file_sector(*entry.disc_file, entry.position / DISC_FORM1_PAYLOAD_BYTES);
+        uint32_t offset = entry.position % DISC_FORM1_PAYLOAD_BYTES;
+        uint32_t in_sector = DISC_FORM1_PAYLOAD_BYTES - offset;
+        uint32_t available =
+            entry.size - entry.position < in_sector ? entry.size - entry.position : in_sector;
+        uint32_t before = *bytes_read;
+        line_ended = copy_to_memory(sector + offset, available, buffer_address, count, line_mode, bytes_read);
+        entry.position += *bytes_read - before;
+    }
+    host_work_add((disc_file_sector_reads() - sectors_before) * HOST_WORK_PER_SECTOR +
+                  uint64_t(*bytes_read) * HOST_WORK_PER_COPIED_BYTE);
     return 0;
 }
 
@@ -109,6 +143,7 @@ uint32_t write_terminal(uint32_t buffer_address, uint32_t count, bool line_mode)
             break;
     }
     write_terminal_chunk(chunk, chunk_length);
+    host_work_add(uint64_t(written) * HOST_WORK_PER_WRITTEN_BYTE);
     return line_mode ? written : count;
 }
 
@@ -142,8 +177,10 @@ void path_init()
 uint32_t path_take_name(uint32_t address, char name[PATH_NAME_BUFFER_SIZE])
 {
     // Bounded by the address space, so memory full of spaces cannot hang the player.
-    for (uint32_t skipped = 0; skipped < MEM_SIZE && mem_read_byte(address) == ' '; ++skipped)
+    uint32_t skipped = 0;
+    for (; skipped < MEM_SIZE && mem_read_byte(address) == ' '; ++skipped)
         ++address;
+    host_work_add(uint64_t(skipped) * HOST_WORK_PER_SCANNED_BYTE);
     int length = 0;
     while (length < PATH_NAME_MAX_LENGTH) {
         uint32_t c = mem_read_byte(address);
@@ -198,9 +235,7 @@ int path_read(int index, uint32_t buffer_address, uint32_t count, bool line_mode
         return PATH_ERROR_BAD_PATH;
     switch (entry->kind) {
     case PATH_DISC_FILE:
-        if (!entry->buffer)
-            load_disc_file(*entry);
-        return read_buffer(*entry, buffer_address, count, line_mode, bytes_read);
+        return read_disc_file(*entry, buffer_address, count, line_mode, bytes_read);
     case PATH_BUFFER:
         return read_buffer(*entry, buffer_address, count, line_mode, bytes_read);
     case PATH_HOST_FILE:
@@ -254,6 +289,7 @@ int path_claim_entry(uint32_t kind, const char* name)
         copy_text(entry.name, name, sizeof entry.name);
         entry.host_path[0] = '\0';
         entry.disc_file = nullptr;
+        entry.disc_length_checked = false;
         entry.position = 0;
         entry.size = 0;
         return index;
@@ -282,8 +318,7 @@ int disc_file_index(const ::disc_file* file)
 // One entry as the state describes it, before it replaces the live one.
 struct SavedPath {
     path_entry entry;
-    bool disc_bytes_read = false; // PATH_DISC_FILE: the file was read in
-    bool had_host_file = false;   // PATH_HOST_FILE: the host file was open
+    bool had_host_file = false; // PATH_HOST_FILE: the host file was open
 };
 
 void load_entry(StateReader& reader, SavedPath& saved)
@@ -298,36 +333,23 @@ void load_entry(StateReader& reader, SavedPath& saved)
     entry.size = reader.u32();
     if (entry.kind == PATH_DISC_FILE) {
         entry.disc_file = disc_file_at(reader.i32());
-        saved.disc_bytes_read = reader.u8() != 0;
+        entry.disc_length_checked = reader.u8() != 0;
         if (!entry.disc_file || entry.size > entry.disc_file->size)
             reader.fail("a path names a file the disc does not have");
     } else if (entry.kind == PATH_BUFFER) {
-        entry.buffer = std::make_unique<uint8_t[]>(size_t(entry.size) + 1);
-        if (entry.size > reader.end - reader.position)
+        if (entry.size > reader.end - reader.position) {
             reader.fail("a path's text is cut short");
+            return;
+        }
+        entry.buffer.reset(new (std::nothrow) uint8_t[size_t(entry.size) + 1]);
+        if (!entry.buffer)
+            reader.fail("there is no memory for a path's text");
         else
             reader.block(entry.buffer.get(), entry.size);
     } else if (entry.kind == PATH_HOST_FILE) {
         entry.writable = reader.u8() != 0;
         saved.had_host_file = reader.u8() != 0;
     }
-}
-
-// The bytes of a disc file already read by a live path are taken over instead
-// of reading the file again, when they cover the loaded path's size.
-void take_disc_bytes(path_entry& entry)
-{
-    for (path_entry& live : path_table) {
-        if (live.kind == PATH_DISC_FILE && live.disc_file == entry.disc_file && live.buffer &&
-            live.size >= entry.size) {
-            entry.buffer = std::move(live.buffer);
-            return;
-        }
-    }
-    disc_file_bytes bytes = disc_read_file(*entry.disc_file);
-    entry.buffer = std::move(bytes.data);
-    if (entry.size > bytes.length)
-        entry.size = bytes.length;
 }
 
 void reopen_host_file(path_entry& entry)
@@ -349,7 +371,7 @@ void paths_state_save(StateWriter& writer)
         writer.u32(entry.size);
         if (entry.kind == PATH_DISC_FILE) {
             writer.i32(disc_file_index(entry.disc_file));
-            writer.u8(entry.buffer ? 1 : 0);
+            writer.u8(entry.disc_length_checked ? 1 : 0);
         } else if (entry.kind == PATH_BUFFER) {
             writer.block(entry.buffer.get(), entry.size);
         } else if (entry.kind == PATH_HOST_FILE) {
@@ -369,9 +391,6 @@ void paths_state_load(StateReader& reader)
         load_entry(reader, saved[index]);
     if (reader.failed)
         return;
-    for (int index = 0; index < PATH_TABLE_SIZE; ++index)
-        if (saved[index].disc_bytes_read)
-            take_disc_bytes(saved[index].entry);
     for (int index = 0; index < PATH_TABLE_SIZE; ++index) {
         path_release_entry(index);
         path_table[index] = std::move(saved[index].entry);

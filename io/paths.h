@@ -32,6 +32,7 @@ constexpr uint8_t PATH_MODE_DIRECTORY = 0x80;
 // OS-9 error codes the path layer returns.
 constexpr int PATH_ERROR_BAD_PATH = 201;
 constexpr int PATH_ERROR_BAD_MODE = 203;
+constexpr int PATH_ERROR_MEMORY_FULL = 207; // the host has no memory for a path's text
 constexpr int PATH_ERROR_END_OF_FILE = 211;
 constexpr int PATH_ERROR_BAD_NAME = 215;
 constexpr int PATH_ERROR_NOT_FOUND = 216;
@@ -44,8 +45,9 @@ struct path_entry {
     char name[PATH_NAME_BUFFER_SIZE] = {};              // as opened
     char host_path[PATH_HOST_PATH_MAX_LENGTH + 1] = {}; // NVRAM paths only
     const ::disc_file* disc_file = nullptr;             // PATH_DISC_FILE only
-    // Disc file bytes (read in full at the first read) or the text of a
-    // PATH_BUFFER path; freed when the entry is released.
+    // PATH_DISC_FILE only: the first read has cut the size to what the image holds.
+    bool disc_length_checked = false;
+    // The text of a PATH_BUFFER path; freed when the entry is released.
     std::unique_ptr<uint8_t[]> buffer;
     FILE* host_file = nullptr; // PATH_HOST_FILE only; null when it could not be opened
     bool writable = false;     // PATH_HOST_FILE only: host_file was opened for writing

@@ -12,13 +12,13 @@
 #include "kernel/dispatcher.h"
 #include "kernel/process.h"
 #include "kernel/signals.h"
+#include "machine/host_file.h"
 #include "machine/log.h"
 #include "machine/memory.h"
 #include "video/driver_calls.h"
 
 #include <ctime>
 #include <strings.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -130,11 +130,11 @@ void build_file_descriptor(const path_entry& entry, uint8_t descriptor[FILE_DESC
     std::time_t when = std::time(nullptr);
     uint8_t attributes = FD_ATTRIBUTES_FILE;
     uint32_t size = 0;
-    struct stat status = {};
-    if (entry.host_path[0] != '\0' && stat(entry.host_path, &status) == 0) {
-        when = status.st_mtime;
-        attributes = S_ISDIR(status.st_mode) ? FD_ATTRIBUTES_FOLDER : FD_ATTRIBUTES_FILE;
-        size = uint32_t(status.st_size);
+    HostFileStatus status;
+    if (entry.host_path[0] != '\0' && host_file_status(entry.host_path, status)) {
+        when = std::time_t(status.modified);
+        attributes = status.folder ? FD_ATTRIBUTES_FOLDER : FD_ATTRIBUTES_FILE;
+        size = uint32_t(status.bytes);
     }
     std::tm local = {};
     localtime_r(&when, &local);

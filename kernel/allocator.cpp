@@ -1,5 +1,6 @@
 #include "kernel/allocator.h"
 
+#include "kernel/host_work.h"
 #include "kernel/kernel_state.h"
 #include "machine/log.h"
 #include "machine/memory.h"
@@ -186,6 +187,7 @@ uint32_t mem_text_length(uint32_t address, uint32_t limit)
     uint32_t length = 0;
     while (length < limit && mem_read_byte(address + length) != 0)
         ++length;
+    host_work_add(uint64_t(length) * HOST_WORK_PER_SCANNED_BYTE);
     return length;
 }
 

@@ -7,6 +7,7 @@
 #include "kernel/alarms.h"
 #include "kernel/allocator.h"
 #include "kernel/events.h"
+#include "kernel/host_work.h"
 #include "kernel/module_calls.h"
 #include "kernel/process.h"
 #include "kernel/scheduler.h"
@@ -401,7 +402,9 @@ bool dispatch_trap(int trap_number)
         log_line("[%d %s] %06x %-9s", int(current_process->pid), current_process->name,
                  trap_address - log_current_module_base(), call_name(code, name_buffer));
     }
+    host_work_call_begin();
     serve_call(code);
+    host_work_call_end();
     if (fatal_stopped()) {
         m68k_end_timeslice(); // a fatal stop that returned: the machine stops here
         return true;

@@ -1,5 +1,7 @@
 #include "kernel/kernel_state.h"
 
+#include "kernel/host_work.h"
+
 void kernel_state_save(StateWriter& writer)
 {
     process_state_save(writer);
@@ -9,6 +11,7 @@ void kernel_state_save(StateWriter& writer)
     alarms_state_save(writer);
     signals_state_save(writer);
     scheduler_state_save(writer);
+    host_work_state_save(writer);
 }
 
 void kernel_state_load(StateReader& reader)
@@ -20,4 +23,5 @@ void kernel_state_load(StateReader& reader)
     alarms_state_load(reader);
     signals_state_load(reader);
     scheduler_state_load(reader);
+    host_work_state_load(reader);
 }

@@ -3,6 +3,7 @@
 #include "cpu/m68k.h"
 #include "kernel/allocator.h"
 #include "kernel/dispatcher.h"
+#include "kernel/host_work.h"
 #include "kernel/module_format.h"
 #include "kernel/modules.h"
 #include "kernel/scheduler.h"
@@ -78,11 +79,13 @@ void write_data_module_header(uint32_t module, uint32_t size, uint32_t data_offs
 uint32_t take_name_characters(uint32_t address, char* name, int limit)
 {
     int length = 0;
-    for (uint32_t taken = 0; taken < MEM_SIZE && module_name_char(uint8_t(mem_read_byte(address))); ++taken) {
+    uint32_t taken = 0;
+    for (; taken < MEM_SIZE && module_name_char(uint8_t(mem_read_byte(address))); ++taken) {
         if (length < limit)
             name[length++] = char(mem_read_byte(address));
         address = (address + 1) & MEM_ADDRESS_MASK;
     }
+    host_work_add(uint64_t(taken) * HOST_WORK_PER_SCANNED_BYTE);
     name[length] = '\0';
     return address;
 }

@@ -1,7 +1,9 @@
 #include "kernel/modules.h"
 
 #include "io/disc_fs.h"
+#include "io/disc_image.h"
 #include "kernel/allocator.h"
+#include "kernel/host_work.h"
 #include "kernel/kernel_state.h"
 #include "kernel/module_format.h"
 #include "kernel/process.h"
@@ -88,8 +90,10 @@ int place_file_module(const uint8_t* module, uint32_t size, const char* name, in
 // spaces cannot hang the player.
 uint32_t skip_spaces(uint32_t address)
 {
-    for (uint32_t skipped = 0; skipped < MEM_SIZE && mem_read_byte(address) == ' '; ++skipped)
+    uint32_t skipped = 0;
+    for (; skipped < MEM_SIZE && mem_read_byte(address) == ' '; ++skipped)
         address = (address + 1) & MEM_ADDRESS_MASK;
+    host_work_add(uint64_t(skipped) * HOST_WORK_PER_SCANNED_BYTE);
     return address;
 }
 
@@ -121,7 +125,8 @@ uint32_t module_parse_name(uint32_t address, char name[MODULE_NAME_BUFFER_SIZE])
     address = skip_spaces(address & MEM_ADDRESS_MASK);
     int length = 0;
     // At most the whole address space is walked, so a RAM full of letters ends too.
-    for (uint32_t taken = 0; taken < MEM_SIZE; ++taken) {
+    uint32_t taken = 0;
+    for (; taken < MEM_SIZE; ++taken) {
         uint8_t c = uint8_t(mem_read_byte(address));
         if (!module_name_char(c) && c != '/')
             break;
@@ -129,6 +134,7 @@ uint32_t module_parse_name(uint32_t address, char name[MODULE_NAME_BUFFER_SIZE])
             name[length++] = char(c);
         address = (address + 1) & MEM_ADDRESS_MASK;
     }
+    host_work_add(uint64_t(taken) * HOST_WORK_PER_SCANNED_BYTE);
     name[length] = '\0';
     if (char* slash = std::strrchr(name, '/'))
         std::memmove(name, slash + 1, std::strlen(slash + 1) + 1);
@@ -189,6 +195,12 @@ int module_load(const char* path, int* index)
     if (!file)
         return 216;
     disc_file_bytes bytes = disc_read_file(*file);
+    if (!bytes.data)
+        return 207;
+    // Each sector read, then every byte checked.
+    host_work_add((uint64_t(bytes.length) + DISC_FORM1_PAYLOAD_BYTES - 1) / DISC_FORM1_PAYLOAD_BYTES *
+                      HOST_WORK_PER_SECTOR +
+                  uint64_t(bytes.length) * HOST_WORK_PER_SCANNED_BYTE);
     if (bytes.length < MODULE_MIN_SIZE)
         return 203;
     int first = -1;
@@ -250,6 +262,7 @@ uint32_t module_crc(uint32_t accumulator, uint32_t address, uint32_t count)
     // mean nothing, and would keep the host busy for minutes.
     if (count > MEM_SIZE)
         count = MEM_SIZE;
+    host_work_add(uint64_t(count) * HOST_WORK_PER_SCANNED_BYTE);
     for (uint32_t i = 0; i < count; ++i)
         accumulator = module_crc_byte(accumulator, uint8_t(mem_read_byte(address + i)));
     return accumulator & 0xFFFFFF;

@@ -7,6 +7,7 @@
 #include "kernel/allocator.h"
 #include "kernel/dispatcher.h"
 #include "kernel/events.h"
+#include "kernel/host_work.h"
 #include "kernel/kernel_state.h"
 #include "kernel/module_format.h"
 #include "kernel/modules.h"
@@ -354,6 +355,7 @@ void kernel_reset()
     vblank_signals_clear();
     cd_play_stop_all();
     scheduler_reset();
+    host_work_reset();
     last_exit_status = -1;
     next_pid = 1; // a machine booted again numbers its processes as a fresh one
     current_process = nullptr;

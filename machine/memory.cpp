@@ -19,20 +19,15 @@ void mem_init()
 
 namespace detail {
 
-void mem_report_watch(uint32_t address)
+void mem_report_write(uint32_t address)
 {
     if (!log_enabled())
         return;
-    log_line("        !! watch: write %06x by %s pc %06x\n", address, log_current_process_name(),
-             m68k_get_reg(M68K_REG_PPC) & MEM_ADDRESS_MASK);
-}
-
-void mem_report_low(uint32_t address)
-{
-    if (!log_enabled())
-        return;
-    log_line("        !! write to low memory %06x (pc %06x)\n", address,
-             m68k_get_reg(M68K_REG_PPC) & MEM_ADDRESS_MASK);
+    uint32_t pc = m68k_get_reg(M68K_REG_PPC) & MEM_ADDRESS_MASK;
+    if (address >= mem_write_watch.start && address < mem_write_watch.end)
+        log_line("        !! watch: write %06x by %s pc %06x\n", address, log_current_process_name(), pc);
+    if (address < MEM_LOW_LIMIT)
+        log_line("        !! write to low memory %06x (pc %06x)\n", address, pc);
 }
 
 } // namespace detail

@@ -4,6 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+// The accessors sit on nearly every instruction of the processor core; the
+// compiler must not leave them as calls.
+#define MEM_ACCESSOR [[gnu::always_inline]] inline
 
 constexpr uint32_t MEM_ADDRESS_MASK = 0xFFFFFF;
 constexpr uint32_t MEM_SIZE = 0x1000000;
@@ -25,58 +30,113 @@ extern WriteWatch mem_write_watch;
 void mem_init();
 
 namespace detail {
-// Cold paths of the write checks; they only log when tracing is on.
-void mem_report_watch(uint32_t address);
-void mem_report_low(uint32_t address);
+// Reports a write whose first byte is at the masked address, if it lies in
+// the watch or in low memory; only logs when tracing is on. Out of line and
+// called after the store, so that the accessors keep nothing for it.
+void mem_report_write(uint32_t address);
 
-inline void mem_check_write(uint32_t address)
+inline bool mem_write_is_reported(uint32_t address)
 {
-    uint32_t a = address & MEM_ADDRESS_MASK;
-    if (a >= mem_write_watch.start && a < mem_write_watch.end)
-        mem_report_watch(a);
-    if ((address & 0xFF0000) == 0)
-        mem_report_low(a);
+    return address < MEM_LOW_LIMIT || (address >= mem_write_watch.start && address < mem_write_watch.end);
 }
+
+// A long at a masked address up to this one lies whole in the RAM; one past
+// it wraps to address 0 byte by byte.
+constexpr uint32_t MEM_LAST_WHOLE_LONG = MEM_SIZE - 4;
 } // namespace detail
 
-inline uint32_t mem_read_byte(uint32_t address)
+// Big-endian values at a host pointer into the RAM; compilers turn each into
+// one load or store with a byte swap.
+inline uint32_t load_big_endian_16(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 8) | p[1];
+}
+inline uint32_t load_big_endian_32(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+inline void store_big_endian_16(uint8_t* p, uint32_t value)
+{
+    const uint8_t bytes[2] = {uint8_t(value >> 8), uint8_t(value)};
+    std::memcpy(p, bytes, 2);
+}
+inline void store_big_endian_32(uint8_t* p, uint32_t value)
+{
+    const uint8_t bytes[4] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8),
+                              uint8_t(value)};
+    std::memcpy(p, bytes, 4);
+}
+
+MEM_ACCESSOR uint32_t mem_read_byte(uint32_t address)
 {
     return mem_ram[address & MEM_ADDRESS_MASK];
 }
 
-// The second byte index is a + 1 without masking again: a word at 0xFFFFFF
-// takes its low byte from the first spare byte, which is always 0.
-inline uint32_t mem_read_word(uint32_t address)
+// A word at 0xFFFFFF takes its low byte from the first spare byte, which is
+// always 0.
+MEM_ACCESSOR uint32_t mem_read_word(uint32_t address)
 {
-    const uint8_t* p = mem_ram + (address & MEM_ADDRESS_MASK);
-    return (uint32_t(p[0]) << 8) | p[1];
+    return load_big_endian_16(mem_ram + (address & MEM_ADDRESS_MASK));
 }
 
-inline uint32_t mem_read_long(uint32_t address)
+MEM_ACCESSOR uint32_t mem_read_long(uint32_t address)
 {
-    return (mem_read_word(address) << 16) | mem_read_word(address + 2);
+    uint32_t a = address & MEM_ADDRESS_MASK;
+    if (a <= detail::MEM_LAST_WHOLE_LONG) [[likely]]
+        return load_big_endian_32(mem_ram + a);
+    return (mem_read_word(a) << 16) | mem_read_word(a + 2);
 }
 
-inline void mem_write_byte(uint32_t address, uint32_t value)
+MEM_ACCESSOR void mem_write_byte(uint32_t address, uint32_t value)
 {
-    detail::mem_check_write(address);
-    mem_ram[address & MEM_ADDRESS_MASK] = uint8_t(value);
+    uint32_t a = address & MEM_ADDRESS_MASK;
+    mem_ram[a] = uint8_t(value);
+    if (detail::mem_write_is_reported(a)) [[unlikely]]
+        detail::mem_report_write(a);
 }
 
-inline void mem_write_word(uint32_t address, uint32_t value)
+MEM_ACCESSOR void mem_write_word(uint32_t address, uint32_t value)
 {
-    detail::mem_check_write(address);
-    mem_ram[address & MEM_ADDRESS_MASK] = uint8_t(value >> 8);
-    mem_ram[(address + 1) & MEM_ADDRESS_MASK] = uint8_t(value);
+    uint32_t a = address & MEM_ADDRESS_MASK;
+    if (a < MEM_ADDRESS_MASK) [[likely]] {
+        store_big_endian_16(mem_ram + a, value);
+    } else {
+        mem_ram[a] = uint8_t(value >> 8);
+        mem_ram[0] = uint8_t(value);
+    }
+    if (detail::mem_write_is_reported(a)) [[unlikely]]
+        detail::mem_report_write(a);
 }
 
-inline void mem_write_long(uint32_t address, uint32_t value)
+MEM_ACCESSOR void mem_write_long(uint32_t address, uint32_t value)
 {
-    detail::mem_check_write(address);
-    mem_ram[address & MEM_ADDRESS_MASK] = uint8_t(value >> 24);
-    mem_ram[(address + 1) & MEM_ADDRESS_MASK] = uint8_t(value >> 16);
-    mem_ram[(address + 2) & MEM_ADDRESS_MASK] = uint8_t(value >> 8);
-    mem_ram[(address + 3) & MEM_ADDRESS_MASK] = uint8_t(value);
+    uint32_t a = address & MEM_ADDRESS_MASK;
+    if (a <= detail::MEM_LAST_WHOLE_LONG) [[likely]] {
+        store_big_endian_32(mem_ram + a, value);
+    } else {
+        for (uint32_t i = 0; i < 4; i++)
+            mem_ram[(a + i) & MEM_ADDRESS_MASK] = uint8_t(value >> (24 - 8 * i));
+    }
+    if (detail::mem_write_is_reported(a)) [[unlikely]]
+        detail::mem_report_write(a);
+}
+
+// The host bytes of the emulated block [address, address + bytes), for the
+// core's multi-register moves, or null when the block wraps at the top of
+// memory. The writing form is also null when a write to any of its bytes
+// would be reported; the caller then moves the block through the accessors
+// above, one value at a time.
+inline const uint8_t* mem_block_for_reading(uint32_t address, uint32_t bytes)
+{
+    uint32_t a = address & MEM_ADDRESS_MASK;
+    return a + bytes <= MEM_SIZE ? mem_ram + a : nullptr;
+}
+
+inline uint8_t* mem_block_for_writing(uint32_t address, uint32_t bytes)
+{
+    uint32_t a = address & MEM_ADDRESS_MASK;
+    bool reported = a < MEM_LOW_LIMIT || (a < mem_write_watch.end && a + bytes > mem_write_watch.start);
+    return a + bytes <= MEM_SIZE && !reported ? mem_ram + a : nullptr;
 }
 
 // Reads for the disassembler: the same as the plain reads, never reported.

@@ -13,6 +13,7 @@
 #include "io/io_state.h"
 #include "kernel/kernel_state.h"
 #include "kernel/scheduler.h"
+#include "machine/host_file.h"
 #include "machine/log.h"
 #include "machine/machine_state.h"
 #include "machine/memory.h"
@@ -107,7 +108,7 @@ void restore_own(const std::vector<uint8_t>& state, void (*load)(StateReader&))
 
 bool read_whole_file(const char* path, std::vector<uint8_t>& bytes)
 {
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = host_fopen(path, "rb");
     if (!file)
         return false;
     uint8_t chunk[65536];
@@ -178,14 +179,14 @@ bool write_file_atomically(const char* path, const std::vector<uint8_t>& bytes)
     char temporary[1100];
     if (std::snprintf(temporary, sizeof temporary, "%s.tmp", path) >= int(sizeof temporary))
         return false;
-    std::FILE* file = std::fopen(temporary, "wb");
+    std::FILE* file = host_fopen(temporary, "wb");
     if (!file)
         return false;
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     ok = std::fclose(file) == 0 && ok;
-    if (ok && std::rename(temporary, path) == 0)
+    if (ok && host_rename(temporary, path))
         return true;
-    std::remove(temporary);
+    host_remove(temporary);
     return false;
 }
 
@@ -320,7 +321,7 @@ bool state_load_file(const char* path, char* message)
 bool state_file_cycle_count(const char* path, uint64_t* cycles)
 {
     uint8_t header[HEADER_BYTES];
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = host_fopen(path, "rb");
     if (!file)
         return false;
     bool whole = std::fread(header, 1, sizeof header, file) == sizeof header;

@@ -8,6 +8,11 @@ struct DeviceTuning {
 };
 extern DeviceTuning device_tuning;
 
-// Reads VT_UCM_BASE and VT_UCM_ENTRY (decimal, like atoi) and VT_TRACE_FIELDS
-// (on when its first character is '1'); unset variables keep the defaults.
+// A device call's charges are kept from 0 to this many cycles (a second of
+// emulated time at 16.7 MHz).
+constexpr int TUNING_CHARGE_MAX = 1 << 24;
+
+// Reads VT_UCM_BASE and VT_UCM_ENTRY (decimal, like atoi, kept from 0 to
+// TUNING_CHARGE_MAX) and VT_TRACE_FIELDS (on when its first character is
+// '1'); unset variables keep the defaults.
 void tuning_read_environment();

@@ -2,10 +2,15 @@
 # Installs what the build and the tests need on a Debian 12 machine, and does
 # nothing when everything is already there. SDL3 and libchdr are not packaged
 # for Debian 12: they are built from Debian's own newer-suite source packages
-# into a prefix outside the checkout and reused from there.
+# into a prefix outside the checkout and reused from there. The Windows build
+# gets its own prefix: SDL3, zstd and libchdr cross-compiled from the same
+# source packages with Debian's MinGW-w64 compilers, as static libraries.
 set -euo pipefail
 
 PREFIX=${VANTREL_DEPS:-/opt/vantrel-deps}
+WIN_PREFIX=${VANTREL_WIN_DEPS:-/opt/vantrel-deps-win64}
+here=$(cd "$(dirname "$0")" && pwd)
+WIN_TOOLCHAIN="$here/../cmake/mingw-w64.cmake"
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 
@@ -17,6 +22,7 @@ PACKAGES=(
   libasound2-dev libdbus-1-dev libudev-dev
   xvfb xdotool openbox binutils-m68k-linux-gnu mame-tools ffmpeg sox faketime imagemagick python3
   file librsvg2-bin lintian desktop-file-utils
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 zip
 )
 
 # --- Dear ImGui and the window's font ---------------------------------------
@@ -70,7 +76,16 @@ fi
 have_sdl3() { [ -f "$PREFIX/lib/cmake/SDL3/SDL3Config.cmake" ] || pkg-config --atleast-version=3.2 sdl3 2>/dev/null; }
 have_chdr() { PKG_CONFIG_PATH="$PREFIX/lib/pkgconfig:$PREFIX/share/pkgconfig" pkg-config --atleast-version=0.3 libchdr 2>/dev/null; }
 
-if have_sdl3 && have_chdr && have_imgui; then
+have_win_sdl3() { [ -f "$WIN_PREFIX/lib/cmake/SDL3/SDL3Config.cmake" ]; }
+have_win_zstd() {
+  [ -f "$WIN_PREFIX/lib/cmake/zstd/zstdConfig.cmake" ] && [ -f "$WIN_PREFIX/share/licenses/zstd/LICENSE" ]
+}
+have_win_chdr() {
+  [ -f "$WIN_PREFIX/lib/libchdr-static.a" ] && [ -f "$WIN_PREFIX/include/libchdr/chd.h" ] &&
+    [ -f "$WIN_PREFIX/share/licenses/libchdr/LICENSE" ] && [ -f "$WIN_PREFIX/share/licenses/zlib/LICENSE" ]
+}
+
+if have_sdl3 && have_chdr && have_win_sdl3 && have_win_zstd && have_win_chdr && have_imgui; then
   exit 0
 fi
 
@@ -136,3 +151,61 @@ if ! have_chdr; then
 fi
 
 have_imgui || install_imgui
+
+# The unpacked source package PACKAGE/SUITE, fetched once per run.
+source_dir() {
+  local found
+  found=$(find "$work" -maxdepth 1 -type d -name "$2" | head -n 1)
+  if [ -z "$found" ]; then
+    (cd "$work" && apt-get source -qq "$1" >&2)
+    found=$(find "$work" -maxdepth 1 -type d -name "$2" | head -n 1)
+  fi
+  echo "$found"
+}
+
+# The Windows libraries, static, so that the player is one program with no
+# DLLs beside it. zlib is Debian's MinGW-w64 package.
+win_cmake() {
+  local src=$1 build=$2
+  shift 2
+  cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$WIN_TOOLCHAIN" \
+    -DVANTREL_WIN_DEPS_PREFIX="$WIN_PREFIX" -DCMAKE_INSTALL_PREFIX="$WIN_PREFIX" "$@" >&2
+}
+$SUDO mkdir -p "$WIN_PREFIX"
+
+if ! have_win_sdl3; then
+  echo "setup: building SDL3 for Windows into $WIN_PREFIX" >&2
+  src=$(source_dir libsdl3/trixie 'libsdl3-*')
+  # Debian's source leaves out the precompiled Direct3D shaders: the window
+  # draws with OpenGL (or SDL's software renderer) on Windows.
+  win_cmake "$src" "$work/sdl-win" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF \
+    -DSDL_TEST_LIBRARY=OFF -DSDL_RENDER_D3D=OFF -DSDL_RENDER_D3D11=OFF -DSDL_RENDER_D3D12=OFF \
+    -DSDL_RENDER_GPU=OFF -DSDL_GPU=OFF
+  cmake --build "$work/sdl-win" >&2
+  $SUDO cmake --install "$work/sdl-win" >&2
+fi
+
+if ! have_win_zstd; then
+  echo "setup: building zstd for Windows into $WIN_PREFIX" >&2
+  src=$(source_dir libzstd/trixie 'libzstd-*')
+  win_cmake "$src/build/cmake" "$work/zstd-win" -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_STATIC=ON \
+    -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_TESTS=OFF -DZSTD_BUILD_CONTRIB=OFF
+  cmake --build "$work/zstd-win" >&2
+  $SUDO cmake --install "$work/zstd-win" >&2
+  $SUDO install -D -m 644 "$src/LICENSE" "$WIN_PREFIX/share/licenses/zstd/LICENSE"
+fi
+
+if ! have_win_chdr; then
+  echo "setup: building libchdr for Windows into $WIN_PREFIX" >&2
+  src=$(source_dir libchdr/sid 'libchdr-*')
+  win_cmake "$src" "$work/chdr-win" -DWITH_SYSTEM_ZLIB=ON -DWITH_SYSTEM_ZSTD=ON -DBUILD_SHARED_LIBS=OFF \
+    -DINSTALL_STATIC_LIBS=ON
+  cmake --build "$work/chdr-win" --target chdr-static chdr-lzma >&2
+  $SUDO mkdir -p "$WIN_PREFIX/lib" "$WIN_PREFIX/include/libchdr"
+  $SUDO cp "$work/chdr-win/libchdr-static.a" "$work/chdr-win/deps/lzma-25.01/libchdr-lzma.a" "$WIN_PREFIX/lib/"
+  $SUDO cp "$src"/include/libchdr/*.h "$WIN_PREFIX/include/libchdr/"
+  $SUDO install -D -m 644 "$src/LICENSE.txt" "$WIN_PREFIX/share/licenses/libchdr/LICENSE"
+  # zlib's licence, as its header states it: the zip carries it with the others.
+  sed -n '1,/\*\//p' /usr/x86_64-w64-mingw32/include/zlib.h | $SUDO install -D -m 644 /dev/stdin \
+    "$WIN_PREFIX/share/licenses/zlib/LICENSE"
+fi

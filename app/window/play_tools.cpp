@@ -1,7 +1,5 @@
 #include "app/window/play_tools.h"
 
-#include <sys/stat.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +15,7 @@
 #include "app/window/messages.h"
 #include "app/window/play_control.h"
 #include "app/window/window_state.h"
+#include "machine/host_file.h"
 
 PlayTools play_tools;
 
@@ -63,8 +62,8 @@ bool data_subfolder(const char* name, char* path, size_t capacity)
     if (!data[0] || std::snprintf(path, capacity, "%s%s", data, name) >= int(capacity))
         return false;
     std::error_code error;
-    std::filesystem::create_directories(path, error);
-    return std::filesystem::is_directory(path, error);
+    std::filesystem::create_directories(path_from_utf8(path), error);
+    return std::filesystem::is_directory(path_from_utf8(path), error);
 }
 
 // states/<disc identity>-<slot>.<extension>: each disc has its own slots.
@@ -97,8 +96,8 @@ void save_thumbnail(int slot)
             line[column] = picture[2 * row * MACHINE_FIELD_WIDTH + column * THUMBNAIL_STEP];
     }
     std::snprintf(temporary, sizeof temporary, "%s.tmp", path);
-    if (!SDL_SaveBMP(thumbnail, temporary) || std::rename(temporary, path) != 0)
-        std::remove(temporary);
+    if (!SDL_SaveBMP(thumbnail, temporary) || !host_rename(temporary, path))
+        host_remove(temporary);
     SDL_DestroySurface(thumbnail);
 }
 
@@ -123,9 +122,9 @@ bool load_slot(int slot)
 {
     char path[PATH_MAX_BYTES];
     char message[MACHINE_MESSAGE_MAX];
-    struct stat status;
+    HostFileStatus status;
     play_tools.slot = slot;
-    if (!slot_path(slot, "vtstate", path, sizeof path) || stat(path, &status) != 0) {
+    if (!slot_path(slot, "vtstate", path, sizeof path) || !host_file_status(path, status)) {
         note("no state in slot %d", slot);
         return false;
     }
@@ -150,10 +149,10 @@ void screenshot()
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
     std::snprintf(path, sizeof path, "%s/vantrel-%s.png", folder, stamp);
-    for (int n = 2; std::filesystem::exists(path); ++n)
+    for (int n = 2; std::filesystem::exists(path_from_utf8(path)); ++n)
         std::snprintf(path, sizeof path, "%s/vantrel-%s-%d.png", folder, stamp, n);
     if (machine_screenshot(path)) {
-        note("screenshot %s", std::filesystem::path(path).filename().c_str());
+        note("screenshot %s", path_to_utf8(path_from_utf8(path).filename()).c_str());
         return;
     }
     char line[sizeof path + 40];
@@ -412,15 +411,15 @@ void play_tools_slot_info(int slot, SlotInfo& info)
 {
     info = SlotInfo{};
     char path[PATH_MAX_BYTES];
-    struct stat status;
+    HostFileStatus status;
     uint64_t cycles = 0;
-    if (!slot_path(slot, "vtstate", path, sizeof path) || stat(path, &status) != 0)
+    if (!slot_path(slot, "vtstate", path, sizeof path) || !host_file_status(path, status))
         return;
     info.used = true;
-    std::time_t saved = status.st_mtime;
+    std::time_t saved = std::time_t(status.modified);
     std::strftime(info.saved, sizeof info.saved, "%Y-%m-%d %H:%M", std::localtime(&saved));
     if (machine_state_file_cycles(path, &cycles))
         info.seconds = double(cycles) / double(machine_clock_hz());
-    if (slot_path(slot, "bmp", info.thumbnail, sizeof info.thumbnail) && stat(info.thumbnail, &status) != 0)
+    if (slot_path(slot, "bmp", info.thumbnail, sizeof info.thumbnail) && !host_file_status(info.thumbnail, status))
         info.thumbnail[0] = '\0';
 }

@@ -15,6 +15,7 @@
 #include "app/window/play_control.h"
 #include "app/window/play_tools.h"
 #include "app/window/window_state.h"
+#include "machine/host_file.h"
 
 namespace {
 
@@ -83,8 +84,8 @@ void boot_failed()
 
 void session_remember_disc(const char* path)
 {
-    char resolved[PATH_MAX];
-    std::snprintf(session.disc, sizeof session.disc, "%s", realpath(path, resolved) ? resolved : path);
+    if (!host_absolute_path(path, session.disc, sizeof session.disc))
+        std::snprintf(session.disc, sizeof session.disc, "%s", path);
     put_on_top(session.disc);
     settings_begin_changes();
     settings_set("disc", session.disc);

@@ -14,6 +14,7 @@
 #include "app/window/session.h"
 #include "app/window/window.h"
 #include "app/window/window_state.h"
+#include "machine/host_file.h"
 
 WindowState window_state;
 

@@ -87,6 +87,25 @@ TEST_F(WavCaptureTest, WithoutAFileNothingHappensAndAnUnwritablePathFails)
     EXPECT_EQ(audio_pull(nullptr, 0), 0);
 }
 
+// The header's sizes are 32 bits: a file that reaches them ends there, its
+// header still true, and says so once.
+TEST_F(WavCaptureTest, AFullFileStopsAtTheLargestSizeItsHeaderHolds)
+{
+    ASSERT_TRUE(wav_open(path.c_str()));
+    wav_capture.frames = WAV_FRAMES_MAX - 10; // as if hours had been written
+    testing::internal::CaptureStderr();
+    wav_pump(WAV_FRAMES_MAX + 5000);
+    wav_pump(WAV_FRAMES_MAX + 9000);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(wav_capture.frames, WAV_FRAMES_MAX);
+    EXPECT_EQ(said, "wav: the sound file is full (7.9 hours); the rest of the sound is not written\n");
+    wav_finish();
+    WavFile wav = read();
+    EXPECT_EQ(wav.frames(), 10u);
+    EXPECT_EQ(wav.u32(40), 4 * WAV_FRAMES_MAX);
+    EXPECT_EQ(wav.u32(4), 36 + 4 * WAV_FRAMES_MAX);
+}
+
 TEST_F(WavCaptureTest, SoundLandsAtItsFramesLittleEndian)
 {
     ASSERT_TRUE(wav_open(path.c_str()));

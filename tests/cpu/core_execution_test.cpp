@@ -137,4 +137,52 @@ TEST_F(CoreExecution, TraceExceptionFollowsTracedInstruction)
     EXPECT_EQ(reg(M68K_REG_SR), 0x2700u);
 }
 
+std::vector<uint8_t> traced_context;
+
+bool tracing_on_trap_hook(int)
+{
+    m68k_set_reg(M68K_REG_SR, 0xA700);
+    return true;
+}
+
+bool traced_context_trap_hook(int)
+{
+    m68k_restore_context(traced_context.data());
+    return true;
+}
+
+// However tracing turns on in the middle of a slice, the instruction after
+// the one that turned it on is traced.
+TEST_F(CoreExecution, TracingTurnedOnMidSliceTracesTheNextInstruction)
+{
+    struct Case {
+        const char* name;
+        std::initializer_list<uint16_t> first_instruction;
+        M68kTrapHook hook;
+    };
+    for (Case c :
+         {Case{"MOVE to SR", {0x46FC, 0xA700}, nullptr}, Case{"hook sets SR", {0x4E40}, tracing_on_trap_hook},
+          Case{"hook restores a traced context", {0x4E40}, traced_context_trap_hook}}) {
+        SetUp();
+        uint32_t after_first = CODE_ADDRESS + 2 * uint32_t(c.first_instruction.size());
+        put_code(c.first_instruction);
+        put_code({OP_NOP, OP_NOP}, after_first);
+        put_code({0x4E72, 0x2700}, 0x3000); // the trace handler: STOP #$2700
+        mem_put_long(9 * 4, 0x3000);
+        traced_context.resize(m68k_context_size());
+        m68k_set_reg(M68K_REG_SR, 0xA700);
+        m68k_set_reg(M68K_REG_PC, after_first);
+        m68k_save_context(traced_context.data());
+        m68k_set_reg(M68K_REG_SR, 0x2700);
+        m68k_set_reg(M68K_REG_PC, CODE_ADDRESS);
+        m68k_set_trap_hook(c.hook);
+
+        m68k_execute(1000);
+        EXPECT_TRUE(m68k_is_stopped()) << c.name;
+        EXPECT_EQ(reg(M68K_REG_PC), 0x3004u) << c.name;
+        EXPECT_EQ(mem_get_word(STACK_TOP - 6), 0xA700u) << c.name;
+        EXPECT_EQ(mem_get_long(STACK_TOP - 4), after_first + 2) << c.name << ": one NOP ran before the trace";
+    }
+}
+
 } // namespace

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 
 #include "tests/support/run_program.h"
@@ -124,6 +125,38 @@ TEST_F(ServicesDisc, DeviceStatusCalls)
     EXPECT_TRUE(traced("        vblank signal 12 armed\n")) << trace;
     EXPECT_TRUE(traced("        NVRAM free: 7988 bytes\n"));
     EXPECT_TRUE(traced("        GetStt 99 on /video: unhandled, returning zeros\n"));
+}
+
+// Folders inside folders, each with a file, fill the NVRAM to its capacity
+// and no further; on the host the folder holds no more than the game was
+// granted: 18 folders and 18 files (17 of 400 bytes, the last of 160).
+TEST_F(ServicesDisc, NestedNvramFoldersFillTheCapacityAndNoMore)
+{
+    ProgramRun result = boot("s_nvfill");
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.err, "nvfill: levels filled 00000011\n" // 72 + 17 * (32 + 32 + 400) = 7960 used
+                          "nvfill: write refused with 000000f8\n"
+                          "nvfill: bytes added after 000000a0\n" // 8024 + 5 * 32 = 8184 used
+                          "nvfill: piece refused with 000000f8\n"
+                          "nvfill: folder refused with 000000f8\n"
+                          "nvfill: file refused with 000000f8\n"
+                          "nvfill: nvram free 00000008\n"
+                          "run ended (0), 0 fields rendered\n");
+    int folders = 0;
+    int files = 0;
+    uintmax_t bytes = 0;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(dir / "nvram")) {
+        if (item.is_directory()) {
+            ++folders;
+        } else {
+            ++files;
+            bytes += item.file_size();
+        }
+    }
+    EXPECT_EQ(folders, 18);
+    EXPECT_EQ(files, 18);
+    EXPECT_EQ(bytes, 17u * 400 + 160);
+    EXPECT_TRUE(traced("I$MakDir  \"/nvr/d/d/d\"\n")) << trace;
 }
 
 } // namespace

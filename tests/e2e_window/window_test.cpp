@@ -18,13 +18,21 @@ class WindowShot : public WindowProgram {
   protected:
     void take_shot(const std::vector<std::string>& arguments)
     {
-        std::filesystem::create_directories(dir / "fields");
         std::vector<std::string> all = {disc("demo.cue"), "--nvram", "nvram", "--shots", "fields:1"};
         all.insert(all.end(), arguments.begin(), arguments.end());
-        // The demo's picture is up after a second.
-        start(all, {"VT_WINDOW_SHOT=" + (dir / "shot.bmp").string(), "VT_WINDOW_SHOT_AT=2"});
-        ASSERT_EQ(player->wait_for_exit(), 0) << err();
-        ASSERT_TRUE(wait_for_err("window shot: ")) << err();
+        // The demo's picture is up after a second of emulated time: a host
+        // too busy to run that much in the shot's wall time takes it again,
+        // later.
+        for (int delay = 2; delay <= 16; delay *= 2) {
+            std::filesystem::remove_all(dir / "fields");
+            std::filesystem::create_directories(dir / "fields");
+            start(all, {"VT_WINDOW_SHOT=" + (dir / "shot.bmp").string(),
+                        "VT_WINDOW_SHOT_AT=" + std::to_string(delay)});
+            ASSERT_EQ(player->wait_for_exit(), 0) << err();
+            ASSERT_TRUE(wait_for_err("window shot: ")) << err();
+            if (last_field().filename().string() >= "f00060.png")
+                return;
+        }
     }
 
     // The snapshot of the last field the window drew.

@@ -7,11 +7,15 @@
 // of the 24-bit address space, low memory, the process's own data area and
 // the modules.
 //
+// Steps of their own make nested NVRAM folders with a file written at the
+// deepest level, and open many paths on one disc file and read through them.
+//
 // Findings, besides sanitizer reports and hangs (libFuzzer's -timeout): a
 // fatal stop inside a TRAP #0 call (a call must answer with an error code),
 // a path table entry whose use count disagrees with the processes' path
-// numbers, and any host file opened, created, resized or removed outside the
-// NVRAM folder (or left there). A fatal stop
+// numbers, any host file opened, created, resized or removed outside the
+// NVRAM folder (or left there), and an NVRAM folder holding more than the
+// NVRAM's capacity. A fatal stop
 // from the processor (the guest ran into an exception it caused) is the
 // designed end of a run and ends the input quietly.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -66,6 +70,14 @@ constexpr int POOL_SIZE = 16;
 constexpr int BUSY_SETUP_FIELDS_MAX = 500; // fields the demo's picture may take to reach the display
 constexpr int BUSY_FIELDS_SHOWN = 5;       // fields run once it is there
 constexpr int BOOT_PATH_COUNT = 9;         // the terminals and the six paths the boot process opens
+constexpr int NVRAM_TREE_DEPTH_MAX = 8;    // "/nvr" and eight levels of "/x": the name stays short
+constexpr int PATHS_ON_ONE_FILE_MAX = 29;  // every free path number of a process
+constexpr uint16_t CODE_CREATE = 0x83;
+constexpr uint16_t CODE_OPEN = 0x84;
+constexpr uint16_t CODE_MAKDIR = 0x85;
+constexpr uint16_t CODE_SEEK = 0x88;
+constexpr uint16_t CODE_READ = 0x89;
+constexpr uint16_t CODE_WRITE = 0x8A;
 
 // Function codes the system serves, so that most calls reach a service; the
 // I/O, event, alarm, fork and memory calls come twice.
@@ -89,6 +101,9 @@ const char* const TEXTS[] = {"/nvr/save",
                              "/nvr/csd",
                              "/nvr/dir",
                              "/nvr/dir/f",
+                             "/nvr/dir/sub",
+                             "/nvr/dir/sub/f",
+                             "/nvr/.h",
                              "/nvr/../up",
                              "/nvr//x",
                              "/nvr/.",
@@ -134,7 +149,19 @@ const char* const TEXTS[] = {"/nvr/save",
                              "landscape"};
 constexpr size_t TEXT_COUNT = sizeof TEXTS / sizeof TEXTS[0];
 
-enum StepKind { STEP_CALL, STEP_POKE_BYTES, STEP_POKE_TEXT, STEP_ADVANCE, STEP_SWITCH };
+// The disc files that many paths are opened on at once.
+const char* const SHARED_FILES[] = {"data", "movie", "music.rtf", "landscape"};
+
+enum StepKind {
+    STEP_CALL,
+    STEP_POKE_BYTES,
+    STEP_POKE_TEXT,
+    STEP_ADVANCE,
+    STEP_SWITCH,
+    STEP_NVRAM_TREE,
+    STEP_PATHS_ON_ONE_FILE,
+};
+constexpr int STEP_CHOICES = 12; // values past the last kind are calls too
 
 struct FuzzHost {
     std::string root;                           // temporary folder: holds only root/work
@@ -342,6 +369,24 @@ void check_host_folders()
         finding("host file written outside the NVRAM folder");
 }
 
+// The NVRAM folder, empty at the start of every input, never holds more than
+// the NVRAM's capacity: 32 bytes for each file and folder besides the files'
+// bytes, at any depth and whatever the names.
+void check_nvram_capacity()
+{
+    uintmax_t used = 0;
+    std::error_code error;
+    for (fs::recursive_directory_iterator item(host.nvram, error);
+         !error && item != fs::recursive_directory_iterator(); item.increment(error)) {
+        used += NVR_ENTRY_OVERHEAD;
+        std::error_code size_error;
+        if (item->is_regular_file(size_error))
+            used += item->file_size(size_error);
+    }
+    if (used > NVR_CAPACITY)
+        finding("the NVRAM folder holds more than the NVRAM's capacity");
+}
+
 // Every host file the machine opens, creates, resizes or removes while an
 // input runs lies inside the NVRAM folder: the fuzzer links these calls
 // through the wrappers at the end of this file.
@@ -518,6 +563,13 @@ bool step_call(FuzzedDataProvider& in)
     return true;
 }
 
+// A name for a call, zero-terminated at SCRATCH_ADDRESS.
+void put_scratch_text(const char* text)
+{
+    for (size_t i = 0; i <= std::strlen(text); ++i)
+        mem_put_byte(SCRATCH_ADDRESS + uint32_t(i), uint8_t(text[i]));
+}
+
 // The boot process opens what a game keeps open (paths 3 to 8): the devices,
 // a data file, an NVRAM file and a real-time file for CD play.
 void open_boot_paths(ProcessDescriptor& boot)
@@ -532,8 +584,7 @@ void open_boot_paths(ProcessDescriptor& boot)
         {0x84, "data", 1},   {0x83, "/nvr/save", 3}, {0x84, "/cd/movie", 1},
     };
     for (const BootPath& path : paths) {
-        for (size_t i = 0; i <= std::strlen(path.name); ++i)
-            mem_put_byte(SCRATCH_ADDRESS + uint32_t(i), uint8_t(path.name[i]));
+        put_scratch_text(path.name);
         execute_call(boot, path.code, [&] {
             m68k_set_reg(M68K_REG_A0, SCRATCH_ADDRESS);
             m68k_set_reg(M68K_REG_D0, path.mode);
@@ -547,8 +598,7 @@ void open_boot_paths(ProcessDescriptor& boot)
 void fork_busy_children(ProcessDescriptor& boot)
 {
     for (const char* name : {"demo_picture", "demo_music"}) {
-        for (size_t i = 0; i <= std::strlen(name); ++i)
-            mem_put_byte(SCRATCH_ADDRESS + uint32_t(i), uint8_t(name[i]));
+        put_scratch_text(name);
         execute_call(boot, 0x03, [&] {
             m68k_set_reg(M68K_REG_A0, SCRATCH_ADDRESS);
             m68k_set_reg(M68K_REG_D3, PATH_TERMINAL_COUNT);
@@ -620,11 +670,79 @@ void step_switch(FuzzedDataProvider& in)
         run.caller = next;
 }
 
+// A call on the name at SCRATCH_ADDRESS with the mode in D0; true when it
+// succeeded, with D0.w (a new path number) remembered.
+bool call_on_name(uint16_t code, const std::string& name, uint8_t mode)
+{
+    put_scratch_text(name.c_str());
+    execute_call(*run.caller, code, [&] {
+        m68k_set_reg(M68K_REG_A0, SCRATCH_ADDRESS);
+        m68k_set_reg(M68K_REG_D0, mode);
+        m68k_set_reg(M68K_REG_D1, 0);
+    });
+    if (m68k_get_reg(M68K_REG_SR) & 1)
+        return false;
+    remember(m68k_get_reg(M68K_REG_D0) & 0xFFFF);
+    return true;
+}
+
+// A transfer call (seek, read, write) on the path number in the pool's newest
+// value, with a chosen buffer and `value` in D1 (a count or a position).
+void call_on_newest_path(FuzzedDataProvider& in, uint16_t code, uint32_t value)
+{
+    uint32_t path = run.pool[(run.pool_next + POOL_SIZE - 1) % POOL_SIZE];
+    uint32_t address = choose_address(in);
+    execute_call(*run.caller, code, [&] {
+        m68k_set_reg(M68K_REG_D0, path);
+        m68k_set_reg(M68K_REG_A0, address);
+        m68k_set_reg(M68K_REG_D1, value);
+    });
+}
+
+// Folders inside folders in the NVRAM, one letter each, and a file in the
+// deepest one, created or opened, written with up to twice the NVRAM's
+// capacity. The file's path stays open for later steps.
+bool step_nvram_tree(FuzzedDataProvider& in)
+{
+    std::string name = "/nvr";
+    int depth = in.ConsumeIntegralInRange<int>(1, NVRAM_TREE_DEPTH_MAX);
+    for (int level = 0; level < depth; ++level) {
+        if (!find_caller())
+            return false;
+        name += '/';
+        name += char('a' + in.ConsumeIntegral<uint8_t>() % 3);
+        call_on_name(CODE_MAKDIR, name, 0);
+    }
+    if (!find_caller())
+        return false;
+    if (call_on_name(in.ConsumeBool() ? CODE_CREATE : CODE_OPEN, name + "/f", 3))
+        call_on_newest_path(in, CODE_WRITE, in.ConsumeIntegralInRange<uint32_t>(0, 2 * NVR_CAPACITY));
+    return true;
+}
+
+// Many paths on one disc file, each read after a seek to a chosen position.
+bool step_paths_on_one_file(FuzzedDataProvider& in)
+{
+    const char* file =
+        SHARED_FILES[in.ConsumeIntegral<uint8_t>() % (sizeof SHARED_FILES / sizeof SHARED_FILES[0])];
+    int count = in.ConsumeIntegralInRange<int>(1, PATHS_ON_ONE_FILE_MAX);
+    for (int i = 0; i < count; ++i) {
+        if (!find_caller())
+            return false;
+        if (!call_on_name(CODE_OPEN, file, 1))
+            continue;
+        call_on_newest_path(in, CODE_SEEK, choose_value(in));
+        if (process_is_live(*run.caller))
+            call_on_newest_path(in, CODE_READ, choose_value(in));
+    }
+    return true;
+}
+
 void play_script(FuzzedDataProvider& in)
 {
     for (int step = 0; step < MAX_STEPS && in.remaining_bytes() > 0; ++step) {
         bool go_on = true;
-        switch (in.ConsumeIntegral<uint8_t>() % 8) {
+        switch (in.ConsumeIntegral<uint8_t>() % STEP_CHOICES) {
         case STEP_POKE_BYTES:
             step_poke_bytes(in);
             break;
@@ -636,6 +754,12 @@ void play_script(FuzzedDataProvider& in)
             break;
         case STEP_SWITCH:
             step_switch(in);
+            break;
+        case STEP_NVRAM_TREE:
+            go_on = step_nvram_tree(in);
+            break;
+        case STEP_PATHS_ON_ONE_FILE:
+            go_on = step_paths_on_one_file(in);
             break;
         default: // calls are the point: half the steps
             go_on = step_call(in);
@@ -774,5 +898,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     video_reset();
     soundmap_reset();
     check_host_folders();
+    check_nvram_capacity();
     return 0;
 }

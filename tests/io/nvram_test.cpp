@@ -89,6 +89,22 @@ std::string read(int index, uint32_t count, bool line_mode = false)
     return error ? "error " + std::to_string(error) : get_bytes(BUFFER_ADDRESS, done);
 }
 
+// Writes 100 bytes at a time until a write is refused with media full, at
+// most 10 000 bytes; the bytes written.
+int write_until_refused(int index)
+{
+    int written = 0;
+    for (int i = 0; i < 100; ++i) {
+        int result = write(index, std::string(100, 'w'));
+        if (result < 0) {
+            EXPECT_EQ(result, -PATH_ERROR_MEDIA_FULL);
+            break;
+        }
+        written += result;
+    }
+    return written;
+}
+
 int open_entries()
 {
     int count = 0;
@@ -127,7 +143,7 @@ TEST_F(NvramTest, PrepareCreatesMissingFolder)
     EXPECT_STREQ(nvr_folder(), folder.c_str());
 }
 
-TEST_F(NvramTest, UsedBytesCountVisibleFilesAndBuiltinConfiguration)
+TEST_F(NvramTest, UsedBytesCountEveryFileAndFolderBelowTheRoot)
 {
     EXPECT_EQ(nvr_used(), 72u);
     EXPECT_EQ(nvr_free_bytes(), 8120u);
@@ -135,11 +151,14 @@ TEST_F(NvramTest, UsedBytesCountVisibleFilesAndBuiltinConfiguration)
     EXPECT_EQ(nvr_used(), 204u);
     make_host_file("csd", 40);
     EXPECT_EQ(nvr_used(), 204u);
-    // Hidden files and sub-folders with their contents are not counted.
+    // Hidden names, folders and what lies in them count as well: a game can
+    // make them all.
     make_host_file(".hidden", 500);
-    fs::create_directory(folder / "sub");
-    make_host_file("sub/inner", 500);
-    EXPECT_EQ(nvr_used(), 204u);
+    EXPECT_EQ(nvr_used(), 736u);
+    fs::create_directories(folder / "sub" / "deeper");
+    EXPECT_EQ(nvr_used(), 800u);
+    make_host_file("sub/deeper/inner", 500);
+    EXPECT_EQ(nvr_used(), 1332u);
     make_host_file("huge", 9000);
     EXPECT_EQ(nvr_free_bytes(), 0u);
     nvr_set_folder((root.path() / "absent").c_str());
@@ -319,6 +338,86 @@ TEST_F(NvramTest, CreateNeedsRoomForItsEntry)
     EXPECT_EQ(open_entries(), 0);
     make_host_file("filler", 8160 - 72 - 32);
     EXPECT_GE(create("/nvr/x"), 3);
+}
+
+TEST_F(NvramTest, MakDirNeedsRoomForItsEntry)
+{
+    fs::create_directory(folder / "old");
+    make_host_file("filler", 8161 - 72 - 32 - 32);
+    ASSERT_EQ(nvr_used(), 8161u);
+    EXPECT_EQ(name_call(nvr_makdir, "/nvr/new"), -PATH_ERROR_MEDIA_FULL);
+    EXPECT_FALSE(fs::exists(folder / "new"));
+    EXPECT_EQ(name_call(nvr_makdir, "/nvr/old"), 0); // makes nothing
+    make_host_file("filler", 8160 - 72 - 32 - 32);
+    EXPECT_EQ(name_call(nvr_makdir, "/nvr/new"), 0);
+    EXPECT_EQ(nvr_used(), 8192u);
+}
+
+// Whatever the name and the depth, and whoever else has the file open, the
+// files a game writes never hold more than the capacity on the host.
+TEST_F(NvramTest, NoFileGrowsPastTheCapacity)
+{
+    ASSERT_EQ(name_call(nvr_makdir, "/nvr/a"), 0);
+    ASSERT_EQ(name_call(nvr_makdir, "/nvr/a/b"), 0);
+    for (const char* name : {"/nvr/a/b/deep", "/nvr/.hidden", "/nvr/a/..x"}) {
+        int index = create(name);
+        ASSERT_GE(index, 3) << name;
+        int written = write_until_refused(index);
+        EXPECT_LE(nvr_used(), NVR_CAPACITY) << name;
+        EXPECT_GT(nvr_used(), NVR_CAPACITY - 100) << name;
+        ASSERT_EQ(path_seek(index, 0), 0);
+        ASSERT_EQ(nvr_set_size(*path_lookup(index), 0), 0);
+        ASSERT_EQ(path_close(index), 0);
+        EXPECT_GT(written, 7000) << name;
+    }
+}
+
+// A second path on a file keeps the size it saw at its opening; after the
+// first path cut the file, a write within that old size still grows the file.
+TEST_F(NvramTest, APathWithAnOldSizeCannotGrowTheFilePastCapacity)
+{
+    make_host_file("save", 4000);
+    int cutter = open("/nvr/save", 0x03);
+    int writer = open("/nvr/save", 0x03);
+    ASSERT_GE(writer, 3);
+    make_host_file("filler", 8192 - 72 - 4032 - 32);
+    ASSERT_EQ(nvr_set_size(*path_lookup(cutter), 0), 0);
+    make_host_file("filler2", 4000 - 32);
+    ASSERT_EQ(nvr_used(), 8192u);
+    ASSERT_EQ(path_seek(writer, 3999), 0);
+    EXPECT_EQ(write(writer, "x"), -PATH_ERROR_MEDIA_FULL);
+    EXPECT_EQ(fs::file_size(folder / "save"), 0u);
+    EXPECT_EQ(nvr_set_size(*path_lookup(writer), 4000), PATH_ERROR_MEDIA_FULL);
+    EXPECT_EQ(fs::file_size(folder / "save"), 0u);
+}
+
+// The host keeps a deleted file's bytes while a path has it open.
+TEST_F(NvramTest, AFileDeletedWhileOpenStillCounts)
+{
+    int index = create("/nvr/gone");
+    ASSERT_GE(index, 3);
+    ASSERT_EQ(write(index, std::string(4000, 'g')), 4000);
+    ASSERT_EQ(name_call(nvr_delete, "/nvr/gone"), 0);
+    EXPECT_EQ(nvr_used(), 72u + 4032u);
+    EXPECT_EQ(write_until_refused(index), 4000);
+    EXPECT_EQ(nvr_used(), 8104u);
+    ASSERT_EQ(path_close(index), 0);
+    EXPECT_EQ(nvr_used(), 72u);
+}
+
+// The set-size call on a file whose name went away cannot change it: the
+// call fails and the path keeps telling the size the open file has.
+TEST_F(NvramTest, FailedResizeKeepsTheHostFilesSize)
+{
+    make_host_file("save", 100);
+    int index = open("/nvr/save", 0x03);
+    ASSERT_GE(index, 3);
+    ASSERT_EQ(name_call(nvr_delete, "/nvr/save"), 0);
+    for (uint32_t size : {10u, 200u}) {
+        EXPECT_EQ(nvr_set_size(*path_lookup(index), size), PATH_ERROR_MEDIA_FULL) << size;
+        EXPECT_EQ(path_table[index].size, 100u) << size;
+    }
+    EXPECT_FALSE(fs::exists(folder / "save"));
 }
 
 TEST_F(NvramTest, SetSizeCutsAndExtendsHostFile)

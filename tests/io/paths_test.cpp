@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "io/disc_fs.h"
 #include "io/disc_image.h"
@@ -13,6 +18,17 @@
 using namespace disc_test;
 
 namespace {
+
+// Bytes the C library's heap holds in use; glibc alone tells (the Windows
+// build of the tests runs the same reads without the heap check).
+size_t heap_in_use()
+{
+#ifdef __GLIBC__
+    return mallinfo2().uordblks;
+#else
+    return 0;
+#endif
+}
 
 constexpr uint32_t NAME_ADDRESS = 0x200000;
 constexpr uint32_t BUFFER_ADDRESS = 0x300000;
@@ -168,6 +184,91 @@ TEST_F(PathsTest, DiscFileSpanningSectorsReadsInPieces)
     ASSERT_EQ(all.size(), 5000u);
     for (uint32_t offset : {0u, 2047u, 2048u, 4999u})
         EXPECT_EQ(uint8_t(all[offset]), file_byte(22 + offset / 2048, offset % 2048)) << offset;
+}
+
+// Reads store into emulated memory as the system, not as the game's
+// instructions: neither the low-memory rule nor the write watch reports them,
+// and each byte's address wraps at the end of the address space.
+TEST_F(PathsTest, ReadsStoreUncheckedAndWrapAtTheEndOfMemory)
+{
+    write_bytes(folder.path() / "nvram" / "save", std::vector<uint8_t>{'n', 'v', '\r', 'x'});
+    struct Case {
+        const char* name;
+        uint32_t address;
+        bool line_mode;
+        std::vector<uint32_t> where;
+        std::string bytes;
+    } cases[] = {
+        {"csd", 0x000100, false, {0x000100, 0x000101, 0x000102, 0x000103}, "\x11\x22\x33\x44"},
+        {"csd", 0x01FFFFFE, false, {0xFFFFFE, 0xFFFFFF, 0x000000, 0x000001}, "\x11\x22\x33\x44"},
+        {"/nvr/save", 0x00FFFE, true, {0x00FFFE, 0x00FFFF, 0x010000}, "nv\r"},
+        {"/nvr/save", 0xFFFFFF, false, {0xFFFFFF, 0x000000, 0x000001, 0x000002}, "nv\rx"},
+    };
+    mem_write_watch = WriteWatch{0, MEM_SIZE};
+    for (const Case& c : cases) {
+        int index = open(c.name);
+        ASSERT_GE(index, 3) << c.name;
+        uint32_t done = 0;
+        int error = -1;
+        std::string trace =
+            capture_trace([&] { error = path_read(index, c.address, 100, c.line_mode, &done); });
+        EXPECT_EQ(error, 0) << c.name;
+        EXPECT_EQ(done, c.bytes.size()) << c.name;
+        EXPECT_EQ(trace, "") << c.name;
+        for (size_t i = 0; i < c.where.size(); ++i)
+            EXPECT_EQ(mem_read_byte(c.where[i]), uint8_t(c.bytes[i])) << c.name << " byte " << i;
+        ASSERT_EQ(path_close(index), 0);
+    }
+    mem_write_watch = WriteWatch{};
+}
+
+// Every free entry of the table open on one 1 MiB file, each read in full
+// and at scattered places: the host holds no copy of the file for any path.
+TEST(PathsOnOneFile, HoldNoCopyOfTheFile)
+{
+    constexpr uint32_t SECTORS = 512;
+    constexpr uint32_t SIZE = SECTORS * 2048;
+    mem_init();
+    TempFolder folder;
+    RawImage image = make_cdi_image({{"large", 20, SIZE}});
+    fill_file(image, 20, SECTORS);
+    write_bytes(folder / "disc.bin", image.bytes);
+    ASSERT_TRUE(disc_open((folder / "disc.bin").c_str()));
+    path_init();
+    const size_t heap_before = heap_in_use();
+
+    std::vector<int> paths;
+    for (int i = PATH_TERMINAL_COUNT; i < PATH_TABLE_SIZE; ++i) {
+        put_bytes(NAME_ADDRESS, std::string(i % 2 ? "large" : "/CD/LARGE") + '\0');
+        int index = -1;
+        uint32_t after = 0;
+        ASSERT_EQ(path_open(NAME_ADDRESS, 0x01, &index, &after), 0);
+        paths.push_back(index);
+    }
+    for (int index : paths) {
+        uint32_t done = 0;
+        ASSERT_EQ(path_read(index, BUFFER_ADDRESS, 0xFFFFFFFF, false, &done), 0);
+        ASSERT_EQ(done, SIZE);
+    }
+    EXPECT_EQ(mem_read_byte(BUFFER_ADDRESS + SIZE - 1), file_byte(20 + SECTORS - 1, 2047));
+    // Reads of different paths take turns, each across a sector boundary.
+    for (size_t i = 0; i < paths.size(); ++i) {
+        uint32_t position = uint32_t(i * 16411 % (SIZE - 3000));
+        ASSERT_EQ(path_seek(paths[i], position), 0);
+        uint32_t done = 0;
+        ASSERT_EQ(path_read(paths[i], BUFFER_ADDRESS, 3000, false, &done), 0);
+        for (uint32_t offset : {0u, 2999u}) {
+            uint32_t at = position + offset;
+            EXPECT_EQ(mem_read_byte(BUFFER_ADDRESS + offset), file_byte(20 + at / 2048, at % 2048)) << i;
+        }
+    }
+    EXPECT_LT(heap_in_use(), heap_before + SIZE);
+    int holding_bytes = 0;
+    for (int index : paths)
+        holding_bytes += path_table[index].buffer != nullptr;
+    EXPECT_EQ(holding_bytes, 0);
+    path_init();
+    disc_close();
 }
 
 TEST_F(PathsTest, ReadLnStopsAfterCarriageReturn)

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -184,6 +190,42 @@ TEST_F(Modules, LoadFailsWhenModuleMemoryRunsOut)
     EXPECT_EQ(module_load("pair", &index), E_MEMORY_FULL);
     EXPECT_GE(module_find("first"), 0);
     EXPECT_EQ(module_find("second"), -1);
+}
+
+// A disc file larger than the host can hold is guest data too: loading it
+// answers with memory full instead of ending the player. The child process
+// runs with only 64 MiB of address space to spare, and the image is a sparse
+// file of 100 MiB whose last file claims all of it.
+TEST_F(Modules, LoadOfAFileTheHostCannotHoldAnswersMemoryFull)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
+#endif
+    constexpr uint64_t IMAGE_BYTES = 100ull << 20;
+    disc_test::RawImage image = disc_test::make_cdi_image({{"huge", 24, 0xFFFFF000}});
+    std::string path = folder / "huge.bin";
+    disc_test::write_bytes(path, image.bytes);
+    std::filesystem::resize_file(path, IMAGE_BYTES);
+    ASSERT_TRUE(disc_open(path.c_str()));
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (!statm || std::fscanf(statm, "%ld", &pages) != 1)
+            _exit(1);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (64ull << 20);
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(2);
+        int index = -1;
+        _exit(module_load("huge", &index));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended with signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), E_MEMORY_FULL);
 }
 
 TEST_F(Modules, UnlinkRemovesAtTheLastLink)

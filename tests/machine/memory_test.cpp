@@ -33,6 +33,62 @@ TEST_F(Memory, WordAtTheLastAddressWrapsOnWriteButReadsTheSpareByte)
     EXPECT_EQ(mem_read_word(0xFFFFFF), 0xAB00u);
 }
 
+// Around the top the bytes that do not fit go to address 0 on, in order; a
+// long read past the last address takes the spare byte (0) where a word
+// read would.
+TEST_F(Memory, LongsAroundTheTopWrapByteByByte)
+{
+    struct Case {
+        uint32_t address;
+        uint32_t bytes_at_top; // of the four, those stored at and above address
+        uint32_t read_back;
+    };
+    for (Case c :
+         {Case{0xFFFFFB, 4, 0x11223344}, Case{0xFFFFFC, 4, 0x11223344}, Case{0xFFFFFD, 3, 0x11223300},
+          Case{0xFFFFFE, 2, 0x11223344}, Case{0xFFFFFF, 1, 0x11003344}}) {
+        mem_init();
+        mem_write_long(c.address, 0x11223344);
+        const uint8_t expected[4] = {0x11, 0x22, 0x33, 0x44};
+        for (uint32_t i = 0; i < 4; i++) {
+            uint32_t at = i < c.bytes_at_top ? c.address + i : i - c.bytes_at_top;
+            EXPECT_EQ(mem_ram[at], expected[i]) << std::hex << c.address << " byte " << i;
+        }
+        EXPECT_EQ(mem_ram[MEM_SIZE], 0x00) << std::hex << c.address;
+        EXPECT_EQ(mem_read_long(c.address), c.read_back) << std::hex << c.address;
+    }
+}
+
+// A block is handed out as host bytes only where moving it value by value
+// would neither wrap nor report anything.
+TEST_F(Memory, BlocksAreHandedOutOnlyWhereNothingWrapsOrIsReported)
+{
+    struct Case {
+        const char* name;
+        uint32_t address;
+        uint32_t bytes;
+        bool readable;
+        bool writable;
+    };
+    mem_write_watch = {0x300000, 0x300010};
+    for (Case c :
+         {Case{"plain", 0x200000, 64, true, true}, Case{"top bits ignored", 0xFF200000, 64, true, true},
+          Case{"ends at the top", 0xFFFFC0, 64, true, true}, Case{"wraps", 0xFFFFC2, 64, false, false},
+          Case{"low memory", 0x00FFFC, 8, true, false}, Case{"above low memory", 0x010000, 8, true, true},
+          Case{"ends where the watch starts", 0x2FFFF0, 16, true, true},
+          Case{"reaches into the watch", 0x2FFFF0, 17, true, false},
+          Case{"starts in the watch", 0x30000F, 4, true, false},
+          Case{"starts where the watch ends", 0x300010, 4, true, true}}) {
+        const uint8_t* read_block = mem_block_for_reading(c.address, c.bytes);
+        uint8_t* write_block = mem_block_for_writing(c.address, c.bytes);
+        EXPECT_EQ(read_block != nullptr, c.readable) << c.name;
+        EXPECT_EQ(write_block != nullptr, c.writable) << c.name;
+        if (read_block) {
+            EXPECT_EQ(read_block, mem_ram + (c.address & MEM_ADDRESS_MASK)) << c.name;
+        }
+    }
+    mem_write_watch = {};
+}
+
 TEST_F(Memory, LongWriteStoresMostSignificantByteFirst)
 {
     mem_write_long(0x00201000, 0x11223344);

@@ -76,6 +76,25 @@ TEST(ModuleFormat, CrcOfZeroBytesIsTheAccumulatorsLow24Bits)
     EXPECT_EQ(module_crc_bytes(0, &byte, 1), expected & 0xFFFFFF);
 }
 
+// The byte-at-a-time step agrees with the CRC's definition, a bit at a time,
+// for every byte and accumulators with any bits set, garbage above 24 too.
+TEST(ModuleFormat, CrcStepAgreesWithTheBitwiseDefinition)
+{
+    auto by_bits = [](uint32_t accumulator, uint8_t byte) {
+        accumulator ^= uint32_t(byte) << 16;
+        for (int bit = 0; bit < 8; ++bit) {
+            accumulator <<= 1;
+            if (accumulator & 0x1000000)
+                accumulator ^= 0x800063;
+        }
+        return accumulator & 0xFFFFFF;
+    };
+    for (uint32_t accumulator : {0x000000u, 0xFFFFFFu, 0x123456u, 0x800001u, 0xFF00FF00u, 0x5A5A5Au})
+        for (uint32_t byte = 0; byte < 256; ++byte)
+            ASSERT_EQ(module_crc_byte(accumulator, uint8_t(byte)), by_bits(accumulator, uint8_t(byte)))
+                << std::hex << accumulator << " " << byte;
+}
+
 TEST_F(Os9Module, CompletesTheHeaderParityNameAndCrc)
 {
     auto body = body_file("body", make_body(0x21, 1));
