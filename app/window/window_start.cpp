@@ -183,8 +183,14 @@ void open_audio()
 void read_shot_settings()
 {
     window_state.shot_path = SDL_getenv("VT_WINDOW_SHOT");
-    if (const char* delay = SDL_getenv("VT_WINDOW_SHOT_AT"))
-        window_state.shot_delay_ns = uint64_t(std::atof(delay) * 1e9);
+    // Seconds after the loop began, 0 to a day; anything else (negative, not
+    // a number) keeps the default rather than reaching a conversion that
+    // has no defined result.
+    if (const char* delay = SDL_getenv("VT_WINDOW_SHOT_AT")) {
+        double seconds = std::atof(delay);
+        if (seconds >= 0 && seconds <= 86400)
+            window_state.shot_delay_ns = uint64_t(seconds * 1e9);
+    }
 }
 
 // The first run opens the menu on its Controls page.
