@@ -120,8 +120,8 @@ bool next_line(FILE* file, char* line, size_t size, bool& too_long)
 
 void note_stop(const char* path, unsigned line_number, const char* why)
 {
-    report_problem("recording %s: line %u %s; replaying the %zu entries before it", path, line_number, why,
-                   replay_state.entries.size());
+    report_problem("recording %s: line %u %s; replaying the %llu entries before it", path, line_number, why,
+                   (unsigned long long)replay_state.entries.size());
 }
 
 void read_records(FILE* file, const char* path, int version)

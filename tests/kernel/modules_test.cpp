@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -192,6 +194,7 @@ TEST_F(Modules, LoadFailsWhenModuleMemoryRunsOut)
     EXPECT_EQ(module_find("second"), -1);
 }
 
+#ifndef _WIN32 // a child process with a limit on its address space
 // A disc file larger than the host can hold is guest data too: loading it
 // answers with memory full instead of ending the player. The child process
 // runs with only 64 MiB of address space to spare, and the image is a sparse
@@ -227,6 +230,7 @@ TEST_F(Modules, LoadOfAFileTheHostCannotHoldAnswersMemoryFull)
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended with signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), E_MEMORY_FULL);
 }
+#endif
 
 TEST_F(Modules, UnlinkRemovesAtTheLastLink)
 {
