@@ -35,21 +35,6 @@ class WindowMenu : public WindowProgram {
         return x->wait_until([&] { return x->title(window) == title; });
     }
 
-    static std::string second(int n)
-    {
-        char line[40];
-        std::snprintf(line, sizeof line, "field: semaphore %08x\n", n);
-        return line;
-    }
-    // Waits for the state disc to report second `n` after `mark`; moves `mark` past it.
-    bool wait_for_second(int n, size_t& mark)
-    {
-        if (!wait_for_err(second(n), mark))
-            return false;
-        mark = err().find(second(n), mark) + second(n).size();
-        return true;
-    }
-
     size_t files_in(const fs::path& folder)
     {
         size_t count = 0;

@@ -132,6 +132,25 @@ class WindowProgram : public ProgramTest {
         return true;
     }
 
+    // The state disc's st_field process writes "field: semaphore N" once a
+    // second of emulated time, so the game's own output tells where in time
+    // the machine is.
+    static std::string second(int n)
+    {
+        char line[40];
+        std::snprintf(line, sizeof line, "field: semaphore %08x\n", n);
+        return line;
+    }
+    // Waits for the state disc to report second `n` after offset `mark` of
+    // its output; moves `mark` past it.
+    bool wait_for_second(int n, size_t& mark)
+    {
+        if (!wait_for_err(second(n), mark))
+            return false;
+        mark = err().find(second(n), mark) + second(n).size();
+        return true;
+    }
+
     Picture read_picture(const std::filesystem::path& path)
     {
         std::filesystem::path ppm = dir / "picture.ppm";

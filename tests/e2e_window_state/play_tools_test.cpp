@@ -9,9 +9,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The state disc in the window: its st_field process writes
-// "field: semaphore N" once a second of emulated time, so the game's own
-// output tells where in time the machine is.
+// The state disc in the window, which reports each second of emulated time.
 class PlayTools : public WindowProgram {
   protected:
     void start_playing()
@@ -27,21 +25,6 @@ class PlayTools : public WindowProgram {
         EXPECT_EQ(player->wait_for_exit(), 0) << err();
     }
 
-    static std::string second(int n)
-    {
-        char line[40];
-        std::snprintf(line, sizeof line, "field: semaphore %08x\n", n);
-        return line;
-    }
-    // Waits for the game to report second `n` after offset `mark` of its
-    // output; moves `mark` past it.
-    bool wait_for_second(int n, size_t& mark)
-    {
-        if (!wait_for_err(second(n), mark))
-            return false;
-        mark = err().find(second(n), mark) + second(n).size();
-        return true;
-    }
     bool wait_for_title(const std::string& title)
     {
         return x->wait_until([&] { return x->title(window) == title; });
