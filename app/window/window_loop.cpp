@@ -279,6 +279,8 @@ int window_loop(RunOptions& options)
         }
         SDL_RenderPresent(w.renderer);
         drawing.add_to(window_stats.present_cpu_ns);
+        if (w.presented_probe)
+            w.presented_probe(w.presented.field);
         if (!w.running)
             break;
         previous_ns = now_ns;

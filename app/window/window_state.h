@@ -67,6 +67,9 @@ struct WindowState {
     uint64_t shot_delay_ns = 6000000000; // after the loop began
 
     RunOptions* options = nullptr; // the start's; Reset and Open disc boot with them
+    // A benchmark's probe: called on the main thread each time a frame's
+    // SDL_RenderPresent has returned, with the field it showed.
+    void (*presented_probe)(int field) = nullptr;
 };
 extern WindowState window_state;
 
