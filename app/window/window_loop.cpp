@@ -189,8 +189,14 @@ void run_machine(uint64_t now_ns, uint64_t previous_ns, ShotState& shots)
     WindowState& w = window_state;
     int& status = play_control.status;
     pacing_slow_down(w.epoch, w.audio_pace.rate, now_ns - previous_ns);
+    uint64_t field = machine_cycles_per_field();
+    // Whole fields only: a field is run at the pass that presents it, with
+    // the input polled just before. Run piecemeal, its first part (where a
+    // game reads the pointer, woken by the field's start) would run at the
+    // pass after the last present, and input that came later would wait a
+    // field more.
     uint64_t target =
-        pacing_target(w.epoch, now_ns, machine_cycle_count(), machine_clock_hz(), machine_cycles_per_field());
+        pacing_target(w.epoch, now_ns, machine_cycle_count(), machine_clock_hz(), field) / field * field;
     bool frozen = play_control_frozen();
     if (frozen)
         pacing_hold(w.epoch, now_ns, machine_cycle_count());
