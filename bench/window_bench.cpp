@@ -3,15 +3,20 @@
 // beside the emulation, and how much sound waits on the host audio stream.
 // With --menu the menu is open the whole time (the game stands still) and the
 // mouse moves over it every 20 ms, so that every frame draws it anew: the
-// cost of the menu while a player uses it. It needs a display and a sound device; on a machine
-// without them:
+// cost of the menu while a player uses it. With --busy two other processes
+// spin at normal priority for the whole run, keeping two cores busy: the
+// sound must still reach the device in time. It needs a display and a sound
+// device; on a machine without them:
 //
-//   SDL_AUDIO_DRIVER=dummy xvfb-run -a build/bench/window_bench [--menu] [wall seconds, default 60]
+//   SDL_AUDIO_DRIVER=dummy xvfb-run -a build/bench/window_bench [--menu] [--busy] [wall seconds, default 60]
 //
 // Under Xvfb the drawing is done by the processor (Mesa's llvmpipe), which a
 // real graphics card takes off it: the figures are an upper bound there.
 
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <SDL3/SDL.h>
 
@@ -87,12 +92,17 @@ void report(double wall_seconds, double process_cpu)
         std::printf("sound                     none reached the host stream\n");
         return;
     }
-    std::printf("sound queued on the host  %10.1f ms on average, %.1f ms at most\n",
+    std::printf("sound queued on the host  %10.1f ms on average, %.1f ms at most before a hand-off,"
+                " %.1f ms at most after\n",
                 double(s.audio_queued_sum) / double(s.audio_passes) / BYTES_PER_MS,
-                s.audio_queued_most / BYTES_PER_MS);
+                s.audio_queued_most / BYTES_PER_MS, s.audio_queued_after_most / BYTES_PER_MS);
     std::printf("stream found run dry      %10llu of %llu passes with sound\n",
                 static_cast<unsigned long long>(s.audio_found_empty),
                 static_cast<unsigned long long>(s.audio_passes));
+    std::printf("device underruns          %10llu (requests the stream could not meet)\n",
+                static_cast<unsigned long long>(s.audio_underruns));
+    std::printf("sound dropped             %10llu times, %.1f ms in all\n",
+                static_cast<unsigned long long>(s.audio_drops), double(s.audio_dropped_bytes) / BYTES_PER_MS);
 }
 
 Uint32 SDLCALL move_the_mouse(void*, SDL_TimerID, Uint32 interval)
@@ -121,17 +131,48 @@ int run_window_with_menu(RunOptions& options)
     return sdl_front_end.run_window(options);
 }
 
+constexpr int BUSY_NEIGHBOURS = 2;
+
+// Processes that spin until they are killed, at the priority they are born with.
+void start_neighbours(pid_t* neighbours)
+{
+    for (int i = 0; i < BUSY_NEIGHBOURS; ++i) {
+        neighbours[i] = fork();
+        if (neighbours[i] == 0) {
+            volatile unsigned spin = 0;
+            for (;;)
+                spin = spin + 1;
+        }
+    }
+}
+
+void stop_neighbours(const pid_t* neighbours)
+{
+    for (int i = 0; i < BUSY_NEIGHBOURS; ++i)
+        if (neighbours[i] > 0) {
+            kill(neighbours[i], SIGKILL);
+            waitpid(neighbours[i], nullptr, 0);
+        }
+}
+
+// Takes the option `name` out of the arguments; true when it was there.
+bool take_option(int& argc, char**& argv, const char* name)
+{
+    if (argc < 2 || std::strcmp(argv[1], name) != 0)
+        return false;
+    argv[1] = argv[0];
+    --argc;
+    ++argv;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const char* usage = "window_bench [--menu] [wall seconds, default 60]";
-    bool menu = argc > 1 && std::strcmp(argv[1], "--menu") == 0;
-    if (menu) {
-        argv[1] = argv[0];
-        --argc;
-        ++argv;
-    }
+    const char* usage = "window_bench [--menu] [--busy] [wall seconds, default 60]";
+    bool menu = take_option(argc, argv, "--menu");
+    bool busy = take_option(argc, argv, "--busy");
     double wall_seconds = bench_seconds(argc, argv, 60.0, usage);
     std::filesystem::path folder = prepare_folder();
     std::string shot = (folder / "last.bmp").string();
@@ -141,18 +182,24 @@ int main(int argc, char** argv)
     std::string disc = std::string(VANTREL_BINARY_DIR) + "/discs/bench_music.cue";
     std::string nvram = (folder / "nvram").string();
     const char* arguments[] = {"vantrel", disc.c_str(), "--nvram", nvram.c_str()};
+    pid_t neighbours[BUSY_NEIGHBOURS] = {};
+    if (busy)
+        start_neighbours(neighbours);
     double cpu_before = process_cpu_seconds();
     HostFrontEnd front_end = sdl_front_end;
     if (menu)
         front_end.run_window = run_window_with_menu;
     int exit_code = vantrel_main(4, const_cast<char**>(arguments), front_end);
     double process_cpu = process_cpu_seconds() - cpu_before;
+    stop_neighbours(neighbours);
     if (exit_code != 0) {
         std::fprintf(stderr, "window_bench: the player ended with %d\n", exit_code);
         return 1;
     }
     if (menu)
         std::printf("the menu open all the time, the mouse moving over it; the game stands still\n");
+    if (busy)
+        std::printf("two other processes kept two cores busy all the time\n");
     report(wall_seconds, process_cpu);
     std::filesystem::remove_all(folder);
     return 0;

@@ -8,6 +8,9 @@ add_guest_disc(bench_spinner_disc MANIFEST bench/spinner.manifest OUTPUT bench_s
 add_guest_module(bench_music_module NAME cdi_launcher SOURCE bench/music.s DATA 0x100 STACK 0x400 SUBDIR bench_music)
 add_guest_disc(bench_music_disc MANIFEST bench/music.manifest OUTPUT bench_music
                DEPENDS bench_music_module demo_music_sectors)
+# bench/input_latency_bench's disc: a picture that follows the pointer.
+add_guest_module(bench_follow_module NAME cdi_launcher SOURCE bench/follow.s DATA 0x200 STACK 0x400 SUBDIR bench_follow)
+add_guest_disc(bench_follow_disc MANIFEST bench/follow.manifest OUTPUT bench_follow DEPENDS bench_follow_module)
 # bench/hostile_bench's disc: guests that ask for as much host work per call
 # as they can, each booted by its name.
 set(hostile_modules)

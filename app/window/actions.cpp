@@ -76,8 +76,7 @@ void window_set_planet_pace(int pace)
 void window_after_jump()
 {
     WindowState& w = window_state;
-    if (w.audio)
-        SDL_ClearAudioStream(w.audio);
+    window_clear_audio();
     // The picture may be another one under the same field count.
     window_forget_picture();
     pacing_hold(w.epoch, SDL_GetTicksNS(), machine_cycle_count());

@@ -295,8 +295,7 @@ void menu_open(MenuPage page)
         return;
     if (!menu.open) {
         // The game stands still at once: the sound already queued goes too.
-        if (window_state.audio)
-            SDL_ClearAudioStream(window_state.audio);
+        window_clear_audio();
         window_release_mouse();
         if (ImGui::GetCurrentContext()) {
             ImGuiIO& io = ImGui::GetIO();

@@ -40,6 +40,12 @@ void pacing_hold(PacingEpoch& epoch, uint64_t now_ns, uint64_t cycle_count)
     epoch = PacingEpoch{now_ns, cycle_count};
 }
 
+void pacing_slow_down(PacingEpoch& epoch, double fraction, uint64_t pass_ns)
+{
+    // Modular arithmetic: a negative shift moves the epoch back.
+    epoch.wall_ns += uint64_t(int64_t(fraction * double(pass_ns)));
+}
+
 uint64_t pacing_next_field_ns(const PacingEpoch& epoch, uint64_t cycle_count, uint64_t clock_hz,
                               uint64_t cycles_per_field)
 {

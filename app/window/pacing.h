@@ -22,6 +22,11 @@ uint64_t pacing_target(PacingEpoch& epoch, uint64_t now_ns, uint64_t cycle_count
 // time resumes where it stopped, with no burst to catch up.
 void pacing_hold(PacingEpoch& epoch, uint64_t now_ns, uint64_t cycle_count);
 
+// Moves the epoch later by `fraction` of a pass of `pass_ns` nanoseconds
+// (earlier when negative): the machine runs that much slower than the wall
+// clock, for the sound device's sake.
+void pacing_slow_down(PacingEpoch& epoch, double fraction, uint64_t pass_ns);
+
 // The wall time (nanoseconds) at which the target reaches the first field
 // boundary after `cycle_count`: when the machine will have a new field.
 uint64_t pacing_next_field_ns(const PacingEpoch& epoch, uint64_t cycle_count, uint64_t clock_hz,

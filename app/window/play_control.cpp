@@ -38,8 +38,8 @@ void play_control_toggle_pause()
     control.paused = !control.paused;
     control.advance_requested = false;
     // The sound already queued would go on after the picture stood still.
-    if (control.paused && window_state.audio)
-        SDL_ClearAudioStream(window_state.audio);
+    if (control.paused)
+        window_clear_audio();
     message_note(control.paused ? "Paused" : "Resumed");
 }
 

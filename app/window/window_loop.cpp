@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 
@@ -40,45 +41,92 @@ struct CpuTimer {
     void add_to(uint64_t& total) const { total += thread_cpu_ns() - start_ns; }
 };
 
-// How much sound waits on the host stream when more arrives.
+// The device's requests that found the stream short, since the last
+// hand-off looked; written on SDL's audio thread.
+std::atomic<int> audio_shortfalls{0};
+
+// How much sound waits on the host stream when more arrives, and whether
+// the device ran short since the last time.
 void measure_queue(int queued)
 {
     WindowStats& stats = window_stats;
-    if (queued == 0 && stats.audio_queued_most == 0)
-        return; // the stream has not begun
     ++stats.audio_passes;
     stats.audio_queued_sum += uint64_t(queued);
-    if (queued > stats.audio_queued_most)
-        stats.audio_queued_most = queued;
+    stats.audio_queued_most = std::max(stats.audio_queued_most, queued);
     if (queued == 0)
         ++stats.audio_found_empty;
+    stats.audio_underruns += uint64_t(audio_shortfalls.exchange(0));
 }
 
-// Moves the sound produced so far to the host stream. Batches are dropped
-// while the stream holds a quarter of a second, so sound never lags further.
-void audio_hand_off()
+void count_drop(int bytes)
+{
+    if (bytes <= 0)
+        return;
+    ++window_stats.audio_drops;
+    window_stats.audio_dropped_bytes += uint64_t(bytes);
+}
+
+void put_silence(SDL_AudioStream* stream, int frames)
+{
+    std::fill_n(audio_batch, 2 * AUDIO_BATCH_FRAMES, int16_t(0));
+    for (int left = frames; left > 0; left -= AUDIO_BATCH_FRAMES)
+        SDL_PutAudioStreamData(stream, audio_batch, std::min(left, AUDIO_BATCH_FRAMES) * AUDIO_FRAME_BYTES);
+}
+
+// Before a hand-off's sound goes in: the level of the stream paces the
+// machine; a stream that begins again is primed to its level first. Returns
+// the bytes of the new sound to leave out.
+int before_sound(SDL_AudioStream* stream, uint64_t now_ns)
+{
+    AudioPace& pace = window_state.audio_pace;
+    int queued = SDL_GetAudioStreamQueued(stream);
+    if (!pace.live) {
+        audio_shortfalls.exchange(0); // the device ran short while nothing was meant to play
+        put_silence(stream, audio_pace_begin(pace, queued / AUDIO_FRAME_BYTES, now_ns));
+        return 0;
+    }
+    measure_queue(queued);
+    audio_pace_measure(pace, queued / AUDIO_FRAME_BYTES, now_ns);
+    return audio_latency_trim(window_state.audio_latency, queued, now_ns);
+}
+
+// Moves the sound produced so far to the host stream. While the game plays
+// on (`steady`), its level paces the machine; batches are dropped while the
+// stream holds a quarter of a second, so sound never lags further.
+void audio_hand_off(bool steady, uint64_t now_ns)
 {
     SDL_AudioStream* stream = window_state.audio;
+    // Fast-forward and rewind drop their sound, so none is late afterwards.
+    bool sounding = stream && !play_tools_quiet();
+    if (!sounding || !steady)
+        audio_pace_stop(window_state.audio_pace);
     int trim_bytes = 0;
+    int handed = 0; // frames
     for (bool first = true;; first = false) {
         int frames = machine_audio_pull(audio_batch, AUDIO_BATCH_FRAMES);
         if (frames <= 0)
-            return;
-        if (!stream)
+            break;
+        if (!sounding)
             continue;
-        int queued = SDL_GetAudioStreamQueued(stream);
-        if (first) {
-            measure_queue(queued);
-            trim_bytes = audio_latency_trim(window_state.audio_latency, queued, SDL_GetTicksNS());
-        }
+        if (first && steady)
+            trim_bytes = before_sound(stream, now_ns);
         int bytes = frames * AUDIO_FRAME_BYTES;
-        int left_out = trim_bytes < bytes ? trim_bytes : bytes;
+        int left_out = std::min(trim_bytes, bytes);
         trim_bytes -= left_out;
-        // Fast-forward and rewind drop their sound, so none is late afterwards.
-        if (bytes > left_out && queued <= AUDIO_QUEUED_MAX && !play_tools_quiet())
-            SDL_PutAudioStreamData(stream, reinterpret_cast<const char*>(audio_batch) + left_out,
-                                   bytes - left_out);
+        count_drop(left_out);
+        if (SDL_GetAudioStreamQueued(stream) > AUDIO_QUEUED_MAX) {
+            count_drop(bytes - left_out);
+            continue;
+        }
+        SDL_PutAudioStreamData(stream, reinterpret_cast<const char*>(audio_batch) + left_out,
+                               bytes - left_out);
+        handed += frames;
     }
+    if (!handed || !steady)
+        return;
+    audio_pace_handed(window_state.audio_pace, handed);
+    window_stats.audio_queued_after_most =
+        std::max(window_stats.audio_queued_after_most, SDL_GetAudioStreamQueued(stream));
 }
 
 // Sleeps until the machine will have a new field, a field's time at most.
@@ -106,6 +154,19 @@ void report_shot(uint64_t elapsed_ns)
 
 WindowStats window_stats;
 
+void window_clear_audio()
+{
+    if (window_state.audio)
+        SDL_ClearAudioStream(window_state.audio);
+    audio_pace_stop(window_state.audio_pace);
+}
+
+void SDLCALL window_audio_requested(void*, SDL_AudioStream*, int missing_bytes, int)
+{
+    if (missing_bytes > 0)
+        audio_shortfalls.fetch_add(1, std::memory_order_relaxed);
+}
+
 namespace {
 
 // Input of the pass: the gamepads' actions, then the pointer, which stands
@@ -123,12 +184,19 @@ void take_input(uint64_t now_ns, uint64_t previous_ns)
 }
 
 // Runs the machine as far as the pass allows; a machine that stops says so.
-void run_machine(uint64_t now_ns, ShotState& shots)
+void run_machine(uint64_t now_ns, uint64_t previous_ns, ShotState& shots)
 {
     WindowState& w = window_state;
     int& status = play_control.status;
+    pacing_slow_down(w.epoch, w.audio_pace.rate, now_ns - previous_ns);
+    uint64_t field = machine_cycles_per_field();
+    // Whole fields only: a field is run at the pass that presents it, with
+    // the input polled just before. Run piecemeal, its first part (where a
+    // game reads the pointer, woken by the field's start) would run at the
+    // pass after the last present, and input that came later would wait a
+    // field more.
     uint64_t target =
-        pacing_target(w.epoch, now_ns, machine_cycle_count(), machine_clock_hz(), machine_cycles_per_field());
+        pacing_target(w.epoch, now_ns, machine_cycle_count(), machine_clock_hz(), field) / field * field;
     bool frozen = play_control_frozen();
     if (frozen)
         pacing_hold(w.epoch, now_ns, machine_cycle_count());
@@ -182,14 +250,15 @@ int window_loop(RunOptions& options)
         if (w.minimised) {
             // Minimised: no emulation, no sound, no drawing.
             pacing_hold(w.epoch, now_ns, machine_cycle_count());
+            audio_pace_stop(w.audio_pace);
             SDL_Delay(PAUSED_WAIT_MS);
             if (!w.running)
                 break;
             previous_ns = now_ns;
             continue;
         }
-        run_machine(now_ns, shots);
-        audio_hand_off();
+        run_machine(now_ns, previous_ns, shots);
+        audio_hand_off(play_control.status == 1 && !play_control_frozen(), now_ns);
         // The shot's time runs from the loop's start: a menu or a pause
         // holds the emulated time, not the wall clock.
         uint64_t elapsed_ns = now_ns - start_ns;
@@ -216,6 +285,8 @@ int window_loop(RunOptions& options)
         }
         SDL_RenderPresent(w.renderer);
         drawing.add_to(window_stats.present_cpu_ns);
+        if (w.presented_probe)
+            w.presented_probe(w.presented.field);
         if (!w.running)
             break;
         previous_ns = now_ns;

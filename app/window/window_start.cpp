@@ -176,6 +176,7 @@ void open_audio()
         message_problem("no audio: %s", SDL_GetError());
         return;
     }
+    SDL_SetAudioStreamGetCallback(window_state.audio, window_audio_requested, nullptr);
     play_control_apply_volume();
     SDL_ResumeAudioStreamDevice(window_state.audio);
 }

@@ -8,6 +8,7 @@
 
 #include "app/machine_interface.h"
 #include "app/window/audio_latency.h"
+#include "app/window/audio_pace.h"
 #include "app/window/bindings.h"
 #include "app/window/pacing.h"
 
@@ -40,6 +41,7 @@ struct WindowState {
     FrameInputs presented;            // of the last presented frame
     SDL_AudioStream* audio = nullptr; // null: no sound
     AudioLatency audio_latency;
+    AudioPace audio_pace;
     SDL_Gamepad* gamepads[GAMEPAD_SLOTS] = {};
     // Each gamepad's inputs this pass and the last, its actions down last
     // pass (a press acts once), and the inputs that still act on nothing:
@@ -61,10 +63,13 @@ struct WindowState {
     bool minimised = false; // the game pauses while the window is minimised
     PacingEpoch epoch;      // where emulated time follows the wall clock from
 
-    const char* shot_path = nullptr; // VT_WINDOW_SHOT: save the window as a BMP and leave
+    const char* shot_path = nullptr;     // VT_WINDOW_SHOT: save the window as a BMP and leave
     uint64_t shot_delay_ns = 6000000000; // after the loop began
 
     RunOptions* options = nullptr; // the start's; Reset and Open disc boot with them
+    // A benchmark's probe: called on the main thread each time a frame's
+    // SDL_RenderPresent has returned, with the field it showed.
+    void (*presented_probe)(int field) = nullptr;
 };
 extern WindowState window_state;
 
@@ -76,10 +81,16 @@ struct WindowStats {
     uint64_t emulation_cpu_ns = 0;  // of it, in the field runs
     uint64_t play_tools_cpu_ns = 0; // in the play tools: mostly the rewind captures
     uint64_t present_cpu_ns = 0;    // in drawing and presenting the picture
-    uint64_t audio_passes = 0;      // passes that handed sound over once the stream had begun
-    uint64_t audio_queued_sum = 0;  // bytes queued on the host stream before each of those
-    int audio_queued_most = 0;      // bytes
+    // Of the passes that handed the playing game's sound over: how many, the
+    // bytes they found queued on the host stream, before and after.
+    uint64_t audio_passes = 0;
+    uint64_t audio_queued_sum = 0;
+    int audio_queued_most = 0;
+    int audio_queued_after_most = 0;
     uint64_t audio_found_empty = 0; // of those passes, the ones that found the stream run dry
+    uint64_t audio_underruns = 0;   // the device asked for more than the stream held
+    uint64_t audio_drops = 0;       // times sound was left out to cut the lag
+    uint64_t audio_dropped_bytes = 0;
 };
 extern WindowStats window_stats;
 
@@ -109,6 +120,14 @@ void window_set_planet_pace(int pace);
 // the timeline left, the picture sent again, emulated time following the
 // wall clock from here.
 void window_after_jump();
+
+// The sound of the timeline goes (a pause, the menu, a jump): the stream is
+// emptied and begins again at its level when the sound comes back.
+void window_clear_audio();
+// Counts the device's requests that the stream could not meet (on SDL's
+// audio thread).
+void SDLCALL window_audio_requested(void* unused, SDL_AudioStream* stream, int missing_bytes,
+                                    int total_bytes);
 
 // Presentation (present.cpp): draws the current field, and saves what was
 // drawn as a BMP file (false when that fails).
