@@ -93,7 +93,6 @@ HostInput window_read_host_input()
     // The sources combine, so a press already let go joins the mouse's set.
     input.mouse_buttons = w.mouse_buttons | w.pressed_since_pass;
     input.keyboard_buttons = w.keyboard_buttons;
-    w.pressed_since_pass = 0;
     for (int slot = 0; slot < GAMEPAD_SLOTS; ++slot) {
         SDL_Gamepad* pad = w.gamepads[slot];
         if (!pad)

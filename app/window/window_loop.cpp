@@ -208,6 +208,9 @@ void run_machine(uint64_t now_ns, uint64_t previous_ns, ShotState& shots)
         CpuTimer run;
         status = machine_run_until(target);
         run.add_to(window_stats.emulation_cpu_ns);
+        // A press let go before this pass has now been seen by a field;
+        // until a field runs it stays pressed, however short the tap.
+        w.pressed_since_pass = 0;
         shot_check(shots, machine_rendered_fields());
         if (status != 1)
             play_control_stopped(status);

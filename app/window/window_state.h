@@ -55,8 +55,9 @@ struct WindowState {
     bool border_crop = true;
     int keyboard_buttons = 0; // HOST_BUTTON_* bits held
     int mouse_buttons = 0;
-    // Buttons pressed since the last pass: a click whose release arrives in
-    // the same pass (a touchpad tap) still counts for one pass.
+    // Buttons pressed since the machine last ran: a click or key tap whose
+    // release arrives before the next field (a touchpad tap) still reaches
+    // the game, held for that one field.
     int pressed_since_pass = 0;
 
     bool running = true;    // cleared by a quit request

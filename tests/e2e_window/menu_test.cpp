@@ -2,6 +2,7 @@
 // Reset, another disc, a stopped machine and the problems of a start-up, in
 // the real window driven by xdotool, with window pictures read back through
 // the X server.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -82,10 +83,10 @@ TEST_F(WindowMenu, TheMenuHoldsTheGameUntilItCloses)
     quit();
 }
 
-// P stands the game still, picture and all: the picture taken with the
-// note "Paused" over it and the one once the note has faded out, two
-// seconds later, are the same below the note. The next-field key then runs
-// exactly one field (one more snapshot); P again plays on.
+// P stands the game still, picture and all: from the pause on, the note
+// "Paused" comes and fades out while everything below it stays as it was,
+// and no field is made. The next-field key then runs exactly one field
+// (one more snapshot); P again plays on.
 TEST_F(WindowMenu, PauseHoldsThePictureAndTheNextFieldKeyRunsOne)
 {
     fs::create_directories(dir / "fields");
@@ -95,15 +96,23 @@ TEST_F(WindowMenu, PauseHoldsThePictureAndTheNextFieldKeyRunsOne)
     xdotool("key p");
     ASSERT_TRUE(wait_for_title(window, PAUSED_TITLE));
     size_t fields = files_in(dir / "fields");
-    Picture with_note = window_picture(window), still;
-    ASSERT_TRUE(wait_for_picture(window, [&](const Picture& now) {
-        bool same = different_pixels(now, still) == 0;
-        still = now;
-        return same;
-    }));
+    // Watched until nothing has changed for longer than a note lasts.
     const int below_note = 100;
-    EXPECT_GT(different_pixels(with_note, still), 0) << "the note was there, and went";
-    EXPECT_EQ(different_pixels(with_note, still, below_note), 0);
+    const auto note_life = std::chrono::milliseconds(2500);
+    Picture previous = window_picture(window);
+    auto unchanged_since = std::chrono::steady_clock::now();
+    int note_changes = 0, changes_below = 0;
+    ASSERT_TRUE(wait_for_picture(window, [&](const Picture& now) {
+        if (different_pixels(now, previous) != 0) {
+            ++note_changes;
+            changes_below += different_pixels(now, previous, below_note);
+            previous = now;
+            unchanged_since = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - unchanged_since > note_life;
+    }));
+    EXPECT_GT(note_changes, 0) << "the note was there, and went";
+    EXPECT_EQ(changes_below, 0);
     EXPECT_EQ(files_in(dir / "fields"), fields);
     xdotool("key period");
     ASSERT_TRUE(wait_for_folder(dir / "fields", [&] { return files_in(dir / "fields") == fields + 1; }));
