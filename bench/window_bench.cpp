@@ -20,6 +20,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +62,55 @@ void print_share(const char* what, uint64_t cpu_ns, double wall_seconds, uint64_
                 double(cpu_ns) / 1e6 / double(passes));
 }
 
+// The sound waiting on the host stream, looked at every 2 ms of wall time,
+// between hand-offs as well as at them: the lag a player hears. From the
+// third second (the sound has begun) to half a second before the end (the
+// stream still exists).
+struct QueueSamples {
+    uint64_t from_ns = 0, until_ns = 0;
+    std::atomic<uint64_t> count{0}, sum{0};
+    std::atomic<int> most{0};
+    bool warm = false;            // the sampling began (main thread)
+    uint64_t underruns_first = 0; // the device's underruns before it
+};
+QueueSamples queue_samples;
+
+// After each present, on the main thread: the underruns of the start (the
+// window's first frames, the first rewind captures) are told apart.
+void note_warm_up(int)
+{
+    QueueSamples& q = queue_samples;
+    if (!q.warm && SDL_GetTicksNS() >= q.from_ns) {
+        q.warm = true;
+        q.underruns_first = window_stats.audio_underruns;
+    }
+}
+
+Uint32 SDLCALL sample_queue(void*, SDL_TimerID, Uint32 interval)
+{
+    QueueSamples& q = queue_samples;
+    uint64_t now_ns = SDL_GetTicksNS();
+    if (now_ns >= q.until_ns)
+        return 0;
+    if (now_ns < q.from_ns || !window_state.audio)
+        return interval;
+    int queued = SDL_GetAudioStreamQueued(window_state.audio);
+    q.count.fetch_add(1);
+    q.sum.fetch_add(uint64_t(queued));
+    if (queued > q.most.load())
+        q.most.store(queued);
+    return interval;
+}
+
+void start_sampling(double wall_seconds)
+{
+    uint64_t now_ns = SDL_GetTicksNS();
+    queue_samples.from_ns = now_ns + 3000000000ull;
+    queue_samples.until_ns = now_ns + uint64_t((wall_seconds - 0.5) * 1e9);
+    SDL_AddTimer(2, sample_queue, nullptr);
+    window_state.presented_probe = note_warm_up;
+}
+
 void report(double wall_seconds, double process_cpu)
 {
     const WindowStats& s = window_stats;
@@ -96,11 +146,21 @@ void report(double wall_seconds, double process_cpu)
                 " %.1f ms at most after\n",
                 double(s.audio_queued_sum) / double(s.audio_passes) / BYTES_PER_MS,
                 s.audio_queued_most / BYTES_PER_MS, s.audio_queued_after_most / BYTES_PER_MS);
+    if (uint64_t count = queue_samples.count.load())
+        std::printf("  sampled every 2 ms      %10.1f ms on average, %.1f ms at most\n",
+                    double(queue_samples.sum.load()) / double(count) / BYTES_PER_MS,
+                    queue_samples.most.load() / BYTES_PER_MS);
+    std::printf("sound keeper              %10llu fields run while the main thread waited, %.1f %% of a core\n",
+                static_cast<unsigned long long>(s.keeper_fields), double(s.keeper_cpu_ns) / 1e7 / wall_seconds);
     std::printf("stream found run dry      %10llu of %llu passes with sound\n",
                 static_cast<unsigned long long>(s.audio_found_empty),
                 static_cast<unsigned long long>(s.audio_passes));
-    std::printf("device underruns          %10llu (requests the stream could not meet)\n",
+    std::printf("device underruns          %10llu (requests the stream could not meet)",
                 static_cast<unsigned long long>(s.audio_underruns));
+    if (queue_samples.warm)
+        std::printf(", %llu of them in the first three seconds",
+                    static_cast<unsigned long long>(queue_samples.underruns_first));
+    std::printf("\n");
     std::printf("sound dropped             %10llu times, %.1f ms in all\n",
                 static_cast<unsigned long long>(s.audio_drops), double(s.audio_dropped_bytes) / BYTES_PER_MS);
 }
@@ -128,6 +188,14 @@ int run_window_with_menu(RunOptions& options)
     escape.key.down = true;
     SDL_PushEvent(&escape);
     SDL_AddTimer(20, move_the_mouse, nullptr);
+    return sdl_front_end.run_window(options);
+}
+
+double run_seconds = 60;
+
+int run_window_sampled(RunOptions& options)
+{
+    start_sampling(run_seconds);
     return sdl_front_end.run_window(options);
 }
 
@@ -187,8 +255,8 @@ int main(int argc, char** argv)
         start_neighbours(neighbours);
     double cpu_before = process_cpu_seconds();
     HostFrontEnd front_end = sdl_front_end;
-    if (menu)
-        front_end.run_window = run_window_with_menu;
+    run_seconds = wall_seconds;
+    front_end.run_window = menu ? run_window_with_menu : run_window_sampled;
     int exit_code = vantrel_main(4, const_cast<char**>(arguments), front_end);
     double process_cpu = process_cpu_seconds() - cpu_before;
     stop_neighbours(neighbours);

@@ -19,7 +19,8 @@ double limited(double value, double most)
 
 int audio_pace_target(const AudioPace& pace)
 {
-    return AUDIO_PACE_BASE_FRAMES + int(pace.cover);
+    int base = pace.device_period + AUDIO_PACE_MARGIN_FRAMES;
+    return (base > AUDIO_PACE_BASE_FRAMES ? base : AUDIO_PACE_BASE_FRAMES) + int(pace.cover);
 }
 
 int audio_pace_begin(AudioPace& pace, int queued_frames, uint64_t now_ns)

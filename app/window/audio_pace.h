@@ -7,22 +7,26 @@
 // most) until the level is back. Only when the machine's fields are made
 // changes, never what they hold.
 //
-// The level is what the device takes at once (about half of it waits on
-// average) plus how late the hand-offs came lately: a busy host, whose
-// passes come late, keeps more sound waiting than an idle one.
+// The level is what the device takes at once (a period of about 10 ms;
+// about half of it waits on average) plus how late the hand-offs came
+// lately. Longer gaps (a present that takes tens of milliseconds on a busy
+// host) are the sound keeper's: it runs fields on a thread of its own when
+// the stream is about to run dry.
 #pragma once
 
 #include <cstdint>
 
 constexpr int AUDIO_PACE_RATE_HZ = 37800; // frames a second
-// The level of a host whose hand-offs come on time: the average part of a
-// device period of up to 25 ms.
-constexpr int AUDIO_PACE_BASE_FRAMES = 18 * AUDIO_PACE_RATE_HZ / 1000;
+// The level of a host whose hand-offs come on time: a device period and a
+// margin, for periods of 10 ms or less; longer ones add what they are longer.
+constexpr int AUDIO_PACE_MARGIN_FRAMES = 2 * AUDIO_PACE_RATE_HZ / 1000;
+constexpr int AUDIO_PACE_BASE_FRAMES = 10 * AUDIO_PACE_RATE_HZ / 1000 + AUDIO_PACE_MARGIN_FRAMES;
 // The most lateness the level covers.
-constexpr int AUDIO_PACE_COVER_MAX_FRAMES = 30 * AUDIO_PACE_RATE_HZ / 1000;
+constexpr int AUDIO_PACE_COVER_MAX_FRAMES = 5 * AUDIO_PACE_RATE_HZ / 1000;
 
 struct AudioPace {
     bool live = false;    // the stream is playing the machine's sound
+    int device_period = 0; // frames the device takes at once; 0 until it has asked
     uint64_t last_ns = 0; // the last hand-off
     int last_frames = 0;  // the frames it handed over
     double cover = 0;     // frames: the lateness of hand-offs lately, forgotten slowly

@@ -80,6 +80,11 @@ void window_ignore_held_pads()
             w.pad_ignored[slot][input] = w.pad_inputs[slot].down[input];
 }
 
+void window_taps_seen()
+{
+    window_state.pressed_since_pass = 0;
+}
+
 HostInput window_read_host_input()
 {
     WindowState& w = window_state;

@@ -12,6 +12,7 @@
 #include "app/window/play_control.h"
 #include "app/window/play_tools.h"
 #include "app/window/session.h"
+#include "app/window/sound_keeper.h"
 #include "app/window/window_state.h"
 
 namespace {
@@ -20,6 +21,19 @@ constexpr int AUDIO_BATCH_FRAMES = 4096;
 constexpr int AUDIO_FRAME_BYTES = 4;    // left and right, 16 bits each
 constexpr int AUDIO_QUEUED_MAX = 37799; // bytes: about a quarter of a second at 37 800 Hz
 constexpr int PAUSED_WAIT_MS = 50;
+// The sound keeper runs a field when the stream holds less than the
+// device's next request and this margin, and the request is due within the
+// lead (the time to run a field on a busy host); until the device has asked
+// once, its request is taken to be 1024 frames.
+constexpr int KEEPER_MARGIN_BYTES = 1 * AUDIO_PACE_RATE_HZ / 1000 * AUDIO_FRAME_BYTES; // 1 ms
+constexpr uint64_t KEEPER_LEAD_NS = 4000000;
+constexpr uint64_t KEEPER_AFTER_REQUEST_NS = 1000000;
+constexpr int KEEPER_REQUEST_GUESS_BYTES = 1024 * AUDIO_FRAME_BYTES;
+// A stream with no room for a field's sound waits for the device's next
+// request, at least this long (a device whose requests came late).
+constexpr uint64_t SOUND_ROOM_WAIT_MIN_NS = 1000000;
+// The most sound the stream may hold once a field's sound is in.
+constexpr int AUDIO_QUEUED_CEILING_BYTES = 45 * AUDIO_PACE_RATE_HZ / 1000 * AUDIO_FRAME_BYTES;
 
 // Sound batches for the host stream; not emulated state.
 int16_t audio_batch[AUDIO_BATCH_FRAMES * 2];
@@ -42,8 +56,12 @@ struct CpuTimer {
 };
 
 // The device's requests that found the stream short, since the last
-// hand-off looked; written on SDL's audio thread.
+// hand-off looked, and the size of its last request (bytes): written on
+// SDL's audio thread.
 std::atomic<int> audio_shortfalls{0};
+std::atomic<int> audio_request_bytes{0};
+std::atomic<uint64_t> audio_request_ns{0};      // when it came
+std::atomic<uint64_t> audio_request_gap_ns{0}; // since the one before
 
 // How much sound waits on the host stream when more arrives, and whether
 // the device ran short since the last time.
@@ -79,6 +97,7 @@ void put_silence(SDL_AudioStream* stream, int frames)
 int before_sound(SDL_AudioStream* stream, uint64_t now_ns)
 {
     AudioPace& pace = window_state.audio_pace;
+    pace.device_period = audio_request_bytes.load(std::memory_order_relaxed) / AUDIO_FRAME_BYTES;
     int queued = SDL_GetAudioStreamQueued(stream);
     if (!pace.live) {
         audio_shortfalls.exchange(0); // the device ran short while nothing was meant to play
@@ -129,7 +148,87 @@ void audio_hand_off(bool steady, uint64_t now_ns)
         std::max(window_stats.audio_queued_after_most, SDL_GetAudioStreamQueued(stream));
 }
 
-// Sleeps until the machine will have a new field, a field's time at most.
+// Whether the game's sound is playing on the host stream: the machine runs,
+// and its sound reaches the stream.
+bool sound_playing()
+{
+    const WindowState& w = window_state;
+    return play_control.status == 1 && !play_control_frozen() && !play_tools_quiet() && w.audio &&
+           w.audio_pace.live;
+}
+
+// Whether the machine is lent to the sound keeper now.
+bool machine_lent = false;
+
+// While the main thread waits (a present, the time to the next field) and
+// the game's sound plays, the sound keeper may run the machine.
+void lend_machine()
+{
+    machine_lent = sound_playing();
+    if (machine_lent)
+        sound_keeper_lend();
+}
+
+// The machine back on the main thread; one that stopped in the keeper's
+// hands says so here.
+void take_machine_back()
+{
+    if (!machine_lent)
+        return;
+    machine_lent = false;
+    sound_keeper_take_back();
+    if (play_control.status != 1)
+        play_control_stopped(play_control.status);
+}
+
+// The device's request size (bytes of the stream) and when its next
+// request is due: a period after its last one, the period being what the
+// request plays for, or the time since the request before when that was
+// shorter (a device whose clock runs fast).
+int device_request_bytes()
+{
+    int request = audio_request_bytes.load(std::memory_order_relaxed);
+    return request > 0 ? request : KEEPER_REQUEST_GUESS_BYTES;
+}
+
+uint64_t next_request_ns()
+{
+    uint64_t period_ns = uint64_t(device_request_bytes()) / AUDIO_FRAME_BYTES * 1000000000 / AUDIO_PACE_RATE_HZ;
+    uint64_t gap_ns = audio_request_gap_ns.load(std::memory_order_relaxed);
+    if (gap_ns && gap_ns < period_ns)
+        period_ns = gap_ns;
+    return audio_request_ns.load(std::memory_order_relaxed) + period_ns;
+}
+
+// Whether the device's next request will find the stream short unless a
+// field comes first: the stream holds less than the request and a margin,
+// and the request is near. Refilled only then, the stream keeps little more
+// than the device takes at once.
+bool request_near_and_short(SDL_AudioStream* stream, uint64_t now_ns)
+{
+    if (SDL_GetAudioStreamQueued(stream) >= device_request_bytes() + KEEPER_MARGIN_BYTES)
+        return false;
+    return next_request_ns() < now_ns + KEEPER_LEAD_NS;
+}
+
+// While the game's sound plays, the fields whose sound the stream has room
+// for below its ceiling; a field left out runs once the device has taken
+// more (the machine ahead of the device would only make the sound lag).
+uint64_t sound_room_target()
+{
+    WindowState& w = window_state;
+    uint64_t field = machine_cycles_per_field();
+    if (!w.audio || !w.audio_pace.live || play_tools_quiet())
+        return UINT64_MAX;
+    int field_bytes = int(field * AUDIO_PACE_RATE_HZ / machine_clock_hz()) * AUDIO_FRAME_BYTES;
+    int room = AUDIO_QUEUED_CEILING_BYTES - SDL_GetAudioStreamQueued(w.audio);
+    int fields = room > 0 ? room / field_bytes : 0;
+    return (machine_cycle_count() / field + uint64_t(fields)) * field;
+}
+
+// Sleeps until the machine will have a new field, a field's time at most:
+// the next field is due, and the stream has room for its sound (the device
+// takes more at its next request).
 void wait_for_next_field(const PacingEpoch& epoch, int status)
 {
     uint64_t field_ns = machine_cycles_per_field() * 1000000000 / machine_clock_hz();
@@ -138,16 +237,22 @@ void wait_for_next_field(const PacingEpoch& epoch, int status)
         uint64_t now_ns = SDL_GetTicksNS();
         uint64_t due = pacing_next_field_ns(epoch, machine_cycle_count(), machine_clock_hz(),
                                             machine_cycles_per_field());
+        if (!play_control_frozen() && sound_room_target() <= machine_cycle_count())
+            due = std::max({due, next_request_ns(), now_ns + SOUND_ROOM_WAIT_MIN_NS});
         wait_ns = due > now_ns ? std::min(due - now_ns, field_ns) : 0;
     }
-    if (wait_ns)
+    if (wait_ns) {
+        lend_machine();
         SDL_DelayNS(wait_ns);
+        take_machine_back();
+    }
 }
 
 void report_shot(uint64_t elapsed_ns)
 {
-    std::fprintf(stderr, "window shot: %.2f s wall, %.2f s emulated, %d fields\n", double(elapsed_ns) / 1e9,
-                 double(machine_cycle_count()) / double(machine_clock_hz()), machine_rendered_fields());
+    std::fprintf(stderr, "window shot: %.2f s wall, %.2f s emulated, %d fields, %llu of them for the sound\n",
+                 double(elapsed_ns) / 1e9, double(machine_cycle_count()) / double(machine_clock_hz()),
+                 machine_rendered_fields(), static_cast<unsigned long long>(window_stats.keeper_fields));
 }
 
 } // namespace
@@ -161,8 +266,12 @@ void window_clear_audio()
     audio_pace_stop(window_state.audio_pace);
 }
 
-void SDLCALL window_audio_requested(void*, SDL_AudioStream*, int missing_bytes, int)
+void SDLCALL window_audio_requested(void*, SDL_AudioStream*, int missing_bytes, int total_bytes)
 {
+    uint64_t now_ns = SDL_GetTicksNS();
+    audio_request_bytes.store(total_bytes, std::memory_order_relaxed);
+    audio_request_gap_ns.store(now_ns - audio_request_ns.exchange(now_ns, std::memory_order_relaxed),
+                               std::memory_order_relaxed);
     if (missing_bytes > 0)
         audio_shortfalls.fetch_add(1, std::memory_order_relaxed);
 }
@@ -176,7 +285,7 @@ void take_input(uint64_t now_ns, uint64_t previous_ns)
     window_read_pads();
     session_poll();
     if (play_control_frozen()) {
-        window_state.pressed_since_pass = 0;
+        window_taps_seen();
         return;
     }
     machine_pointer_host_pass(window_read_host_input(), double(now_ns - previous_ns) / 1e9);
@@ -204,13 +313,15 @@ void run_machine(uint64_t now_ns, uint64_t previous_ns, ShotState& shots)
     CpuTimer tools_before;
     target = play_tools_target(target, frozen, status, now_ns);
     tools_before.add_to(window_stats.play_tools_cpu_ns);
+    if (!frozen)
+        target = std::min(target, sound_room_target());
     if (status == 1 && machine_cycle_count() < target) {
         CpuTimer run;
         status = machine_run_until(target);
         run.add_to(window_stats.emulation_cpu_ns);
-        // A press let go before this pass has now been seen by a field;
-        // until a field runs it stays pressed, however short the tap.
-        w.pressed_since_pass = 0;
+        // A tap let go before this pass has now been seen by a field; until
+        // a field runs it stays pressed, however short it was.
+        window_taps_seen();
         shot_check(shots, machine_rendered_fields());
         if (status != 1)
             play_control_stopped(status);
@@ -218,6 +329,52 @@ void run_machine(uint64_t now_ns, uint64_t previous_ns, ShotState& shots)
     CpuTimer tools_after;
     play_tools_after_run(w.epoch, now_ns);
     tools_after.add_to(window_stats.play_tools_cpu_ns);
+}
+
+// The field snapshots of the run, for the keeper's fields too.
+ShotState* loop_shots = nullptr;
+
+// The sound keeper's work while the main thread waits (on its own thread,
+// the machine lent to it): one field when the device's next request would
+// find the stream short, if that field is due within a field's time. Its
+// input is the last pass's, so it acts only when the sound needs it; the
+// passes run the other fields, each with the input read just before.
+// Returns how long to wait before looking again: 0 after a field,
+// SOUND_KEEPER_IDLE when no sound plays.
+uint64_t keep_sound_field()
+{
+    WindowState& w = window_state;
+    int& status = play_control.status;
+    if (!sound_playing())
+        return SOUND_KEEPER_IDLE;
+    uint64_t now_ns = SDL_GetTicksNS();
+    uint64_t field = machine_cycles_per_field();
+    uint64_t field_ns = field * 1000000000 / machine_clock_hz();
+    uint64_t due_ns = pacing_next_field_ns(w.epoch, machine_cycle_count(), machine_clock_hz(), field);
+    if (request_near_and_short(w.audio, now_ns) && due_ns <= now_ns + field_ns) {
+        CpuTimer run;
+        status = machine_run_until((machine_cycle_count() / field + 1) * field);
+        run.add_to(window_stats.keeper_cpu_ns);
+        ++window_stats.keeper_fields;
+        window_taps_seen();
+        shot_check(*loop_shots, machine_rendered_fields());
+        audio_hand_off(status == 1, now_ns);
+        return status == 1 ? 0 : SOUND_KEEPER_IDLE;
+    }
+    // Again just before the next request, or just after it if it is near
+    // (the stream, enough for it, is lower then).
+    uint64_t request_ns = next_request_ns();
+    uint64_t look_ns = request_ns > now_ns + KEEPER_LEAD_NS ? request_ns - KEEPER_LEAD_NS
+                                                            : request_ns + KEEPER_AFTER_REQUEST_NS;
+    return look_ns > now_ns ? std::min(look_ns - now_ns, field_ns) : KEEPER_AFTER_REQUEST_NS;
+}
+
+// SDL_RenderPresent with the machine lent to the sound keeper.
+void render_present()
+{
+    lend_machine();
+    SDL_RenderPresent(window_state.renderer);
+    take_machine_back();
 }
 
 bool frame_needed(uint64_t now_ns)
@@ -242,6 +399,8 @@ int window_loop(RunOptions& options)
     w.epoch = PacingEpoch{start_ns, machine_cycle_count()};
     w.running = true;
     w.minimised = false;
+    loop_shots = &shots;
+    sound_keeper_start(keep_sound_field);
     CpuTimer loop;
     for (;; ++window_stats.passes) {
         SDL_Event event;
@@ -286,7 +445,7 @@ int window_loop(RunOptions& options)
             report_shot(elapsed_ns);
             break;
         }
-        SDL_RenderPresent(w.renderer);
+        render_present();
         drawing.add_to(window_stats.present_cpu_ns);
         if (w.presented_probe)
             w.presented_probe(w.presented.field);
@@ -295,6 +454,7 @@ int window_loop(RunOptions& options)
         previous_ns = now_ns;
     }
     loop.add_to(window_stats.loop_cpu_ns);
+    sound_keeper_stop();
     // The recording and the trace are finished first: they stay whole even
     // if closing the window and SDL goes wrong.
     machine_end_run();

@@ -163,6 +163,22 @@ int choose_disc(RunOptions& options)
     return choose_disc_in_dialog();
 }
 
+// The device takes sound in periods of 10 ms rather than SDL's 1024 frames
+// (23 ms at 44 100 Hz): the stream must hold a whole period before each
+// request, so a shorter one cuts the sound waiting by as much. A whole
+// number of milliseconds keeps a timer-driven device (SDL's dummy driver)
+// on time. SDL_AUDIO_DEVICE_SAMPLE_FRAMES in the environment still decides.
+void ask_for_short_device_periods()
+{
+    SDL_AudioSpec device = {};
+    int rate = AUDIO_FRAMES_PER_SECOND;
+    if (SDL_GetAudioDeviceFormat(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &device, nullptr))
+        rate = std::max(rate, device.freq); // SDL opens the device at the higher rate
+    char frames[16];
+    std::snprintf(frames, sizeof frames, "%d", rate / 100);
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_SAMPLE_FRAMES, frames);
+}
+
 void open_audio()
 {
     if (audio_init_error[0]) {
@@ -170,6 +186,7 @@ void open_audio()
         return;
     }
     const SDL_AudioSpec spec = {SDL_AUDIO_S16LE, 2, AUDIO_FRAMES_PER_SECOND};
+    ask_for_short_device_periods();
     window_state.audio =
         SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, nullptr, nullptr);
     if (!window_state.audio) {

@@ -82,6 +82,8 @@ struct WindowStats {
     uint64_t emulation_cpu_ns = 0;  // of it, in the field runs
     uint64_t play_tools_cpu_ns = 0; // in the play tools: mostly the rewind captures
     uint64_t present_cpu_ns = 0;    // in drawing and presenting the picture
+    uint64_t keeper_fields = 0;     // fields the sound keeper ran during presents
+    uint64_t keeper_cpu_ns = 0;     // its thread's processor time in them
     // Of the passes that handed the playing game's sound over: how many, the
     // bytes they found queued on the host stream, before and after.
     uint64_t audio_passes = 0;
@@ -149,9 +151,11 @@ bool window_save_shot(const char* path);
 void window_read_pads();
 // The inputs held now act on nothing until they are let go (the menu closed).
 void window_ignore_held_pads();
-// The keys, buttons and gamepads as they are now; forgets the presses
-// already let go (pad_input.cpp).
+// The keys, buttons and gamepads as they are now, with the presses already
+// let go that no field has seen yet (pad_input.cpp).
 HostInput window_read_host_input();
+// A field has run with the input read: the presses let go are done with.
+void window_taps_seen();
 // The window loop; returns the exit code.
 int window_loop(RunOptions& options);
 // Destroys the SDL objects and shuts SDL down.

@@ -9,8 +9,58 @@
 
 namespace {
 
+// The lines of `text` in order, without the replay's "replay:" lines (which
+// only tell where the input came from) and without the last `drop` lines.
+std::vector<std::string> trace_lines(const std::string& text, size_t drop = 0)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        if (line.rfind("        replay: ", 0) != 0)
+            lines.push_back(line);
+    lines.resize(lines.size() > drop ? lines.size() - drop : 0);
+    return lines;
+}
+
 class WindowSession : public WindowProgram {
   protected:
+    // The session recorded in session.vtrec, with its trace, field snapshots
+    // and sound from the window, replayed headless from the same start on
+    // cdi_tribes: the same fields, sound, terminal output and trace.
+    void expect_replay_matches_the_window()
+    {
+        int last_field = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "window_shots"))
+            last_field = std::max(last_field, std::atoi(entry.path().filename().c_str() + 1));
+        ProgramRun replay =
+            run(build("vantrel") + " --headless " + disc("state.cue") +
+                " --boot cdi_tribes --replay session.vtrec --trace replay.txt --shots replay_shots:1"
+                " --wav replay.wav --nvram replay_nvram --seconds " +
+                std::to_string(last_field / 50 + 1));
+        ASSERT_EQ(replay.exit_code, 0) << replay.err;
+
+        std::string terminal = err();
+        terminal.resize(std::min(terminal.size(), terminal.find("window shot: ")));
+        EXPECT_EQ(replay.err.rfind(terminal, 0), 0u) << "the game's terminal:\n"
+                                                     << terminal << "\nreplayed:\n"
+                                                     << replay.err;
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "window_shots")) {
+            std::string name = entry.path().filename().string();
+            if (name == "f00000.png")
+                continue; // the window's first pass, before any field
+            EXPECT_TRUE(read_file_text(entry.path()) == read_file_text(dir / "replay_shots" / name)) << name;
+        }
+        std::string window_wav = read_file_text(dir / "window.wav"),
+                    replay_wav = read_file_text(dir / "replay.wav");
+        ASSERT_GT(window_wav.size(), 44u + 37800 * 4);
+        EXPECT_TRUE(replay_wav.compare(44, window_wav.size() - 44, window_wav, 44) == 0) << "the window's sound";
+        std::vector<std::string> window_trace = trace_lines(read_file_text(dir / "window.txt"), 2);
+        std::vector<std::string> replay_trace = trace_lines(read_file_text(dir / "replay.txt"));
+        ASSERT_GT(window_trace.size(), 100u);
+        replay_trace.resize(std::min(replay_trace.size(), window_trace.size()));
+        EXPECT_TRUE(replay_trace == window_trace) << "the trace";
+    }
+
     // One short session in the window, ended by the window shot.
     void play_session()
     {
@@ -74,18 +124,6 @@ TEST_F(WindowSession, LoadingAStateEndsTheRecordingWhereItStands)
     EXPECT_EQ(player->wait_for_exit(), 0) << err();
 }
 
-// The lines of `text` in order, without the replay's "replay:" lines (which
-// only tell where the input came from) and without the last `drop` lines.
-std::vector<std::string> trace_lines(const std::string& text, size_t drop = 0)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        if (line.rfind("        replay: ", 0) != 0)
-            lines.push_back(line);
-    lines.resize(lines.size() > drop ? lines.size() - drop : 0);
-    return lines;
-}
 
 // A session in the window with pace changes (F4), a pause, fields stepped
 // one by one and the sound muted, replayed headless, gives the same fields,
@@ -129,34 +167,39 @@ TEST_F(WindowSession, PacesPausesAndMuteReplayToTheSameRun)
     EXPECT_EQ(session.rfind("VTREC 2 speed 100\n", 0), 0u) << session;
     EXPECT_NE(session.find(" pace 70\n"), std::string::npos) << session;
     EXPECT_NE(session.find(" pace 50\n"), std::string::npos) << session;
-    int last_field = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir / "window_shots"))
-        last_field = std::max(last_field, std::atoi(entry.path().filename().c_str() + 1));
-    ProgramRun replay =
-        run(build("vantrel") + " --headless " + disc("state.cue") +
-            " --boot cdi_tribes --replay session.vtrec --trace replay.txt --shots replay_shots:1"
-            " --wav replay.wav --nvram replay_nvram --seconds " +
-            std::to_string(last_field / 50 + 1));
-    ASSERT_EQ(replay.exit_code, 0) << replay.err;
+    expect_replay_matches_the_window();
+}
 
-    EXPECT_EQ(replay.err.rfind(err(), 0), 0u) << "the game's terminal:\n"
-                                              << err() << "\nreplayed:\n"
-                                              << replay.err;
-    for (const auto& entry : std::filesystem::directory_iterator(dir / "window_shots")) {
-        std::string name = entry.path().filename().string();
-        if (name == "f00000.png")
-            continue; // the window's first pass, before any field
-        EXPECT_TRUE(read_file_text(entry.path()) == read_file_text(dir / "replay_shots" / name)) << name;
-    }
-    std::string window_wav = read_file_text(dir / "window.wav"),
-                replay_wav = read_file_text(dir / "replay.wav");
-    ASSERT_GT(window_wav.size(), 44u + 37800 * 4);
-    EXPECT_TRUE(replay_wav.compare(44, window_wav.size() - 44, window_wav, 44) == 0) << "the window's sound";
-    std::vector<std::string> window_trace = trace_lines(read_file_text(dir / "window.txt"), 2);
-    std::vector<std::string> replay_trace = trace_lines(read_file_text(dir / "replay.txt"));
-    ASSERT_GT(window_trace.size(), 100u);
-    replay_trace.resize(std::min(replay_trace.size(), window_trace.size()));
-    EXPECT_TRUE(replay_trace == window_trace) << "the trace";
+// Fields run by the sound keeper while the window waits: a dummy device
+// that takes its sound twice as fast as it plays leaves the stream short at
+// every request, so many fields run on the keeper's thread, between the
+// passes that read the input. Replayed headless, the session gives the same
+// fields, sound, terminal output and trace.
+TEST_F(WindowSession, FieldsRunForTheSoundReplayToTheSameRun)
+{
+    write_settings("help_shown=1\n");
+    std::filesystem::create_directories(dir / "window_shots");
+    std::filesystem::create_directories(dir / "replay_shots");
+    start({disc("state.cue"), "--boot", "cdi_tribes", "--record", "session.vtrec", "--trace", "window.txt",
+           "--shots", "window_shots:1", "--wav", "window.wav", "--nvram", "window_nvram"},
+          {"SDL_AUDIO_DUMMY_TIMESCALE=0.5", "VT_WINDOW_SHOT=" + (dir / "shot.bmp").string(),
+           "VT_WINDOW_SHOT_AT=4"});
+    Window window = main_window();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(wait_for_err("field: semaphore 00000001\n")) << err();
+    xdotool("key x");
+    ASSERT_TRUE(wait_for_err("field: semaphore 00000002\n")) << err();
+    xdotool("key x");
+    ASSERT_EQ(player->wait_for_exit(), 0) << err();
+    size_t at = err().find("window shot: ");
+    ASSERT_NE(at, std::string::npos) << err();
+    int fields = 0, for_sound = 0;
+    ASSERT_EQ(std::sscanf(err().c_str() + at, "window shot: %*f s wall, %*f s emulated, %d fields, %d of them for the sound",
+                          &fields, &for_sound),
+              2)
+        << err();
+    EXPECT_GT(for_sound, fields / 4) << err();
+    expect_replay_matches_the_window();
 }
 
 TEST_F(WindowSession, NothingIsRecordedUnlessAsked)

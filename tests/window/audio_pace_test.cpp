@@ -32,6 +32,7 @@ struct Figures {
 Figures play_a_minute(const Device& device)
 {
     AudioPace pace;
+    pace.device_period = device.chunk;
     PacingEpoch epoch{0, 0};
     uint64_t cycles = 0, now = 0, previous = 0;
     uint64_t device_period = uint64_t(double(device.chunk) * 1e9 / AUDIO_PACE_RATE_HZ * (1 + device.drift));
@@ -75,17 +76,19 @@ Figures play_a_minute(const Device& device)
     return figures;
 }
 
-// Whatever the device's clock, the sound waits about the base level, plus
-// what covers the lateness of the passes, and the device never runs dry: the
-// machine follows the device, not the wall clock, by the few percent they
-// differ.
+// Whatever the device's clock and period, the sound waits about the base
+// level (a period and a margin), plus what covers the lateness of the
+// passes, and the device never runs dry: the machine follows the device, not
+// the wall clock, by the few percent they differ.
 TEST(AudioPace, TheStreamStaysNearItsLevelWhateverTheDevicesClock)
 {
-    const double base_ms = double(AUDIO_PACE_BASE_FRAMES) / FRAMES_MS;
     Device cases[] = {
-        {0, 877, 0}, {0.03, 877, 0}, {-0.01, 877, 0}, {0.015, 403, 0}, {0.01, 877, 6}, {-0.01, 877, 15},
+        {0, 378, 0}, {0.03, 378, 0}, {-0.01, 378, 0}, {0.015, 403, 0}, {0.01, 378, 4}, {-0.01, 378, 5},
+        {0, 877, 0}, {-0.01, 877, 5},
     };
     for (const Device& device : cases) {
+        const double base_ms =
+            double(std::max(AUDIO_PACE_BASE_FRAMES, device.chunk + AUDIO_PACE_MARGIN_FRAMES)) / FRAMES_MS;
         Figures figures = play_a_minute(device);
         SCOPED_TRACE(testing::Message() << "drift " << device.drift << ", chunk " << device.chunk << ", late "
                                         << device.late_ms);

@@ -58,10 +58,12 @@ class WindowEvents : public WindowTest {
         event.button.y = 370;
         window_handle_event(event);
     }
-    // The buttons one pass of the window loop gives the pointer.
+    // The buttons one pass of the window loop gives the pointer, for a
+    // field that then runs.
     static int pass_buttons()
     {
         HostInput input = window_read_host_input();
+        window_taps_seen();
         return input.mouse_buttons | input.keyboard_buttons;
     }
     std::string settings_text() const { return read_file_text(folder / "settings.txt"); }
@@ -88,14 +90,17 @@ TEST_F(WindowEvents, KeysHoldTheirButtonUntilReleased)
     }
 }
 
-// A tap whose release arrives before the next pass still presses for a pass.
+// A tap whose release arrives before the next pass still presses, until a
+// field has run.
 TEST_F(WindowEvents, PressesReleasedWithinAPassCountOnce)
 {
     mouse_button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_RIGHT);
     mouse_button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_RIGHT);
     key(SDL_EVENT_KEY_DOWN, SDLK_SPACE);
     key(SDL_EVENT_KEY_UP, SDLK_SPACE);
-    EXPECT_EQ(pass_buttons(), HOST_BUTTON_1 | HOST_BUTTON_2);
+    int seen = window_read_host_input().mouse_buttons;
+    EXPECT_EQ(seen, HOST_BUTTON_1 | HOST_BUTTON_2) << "a pass that runs no field";
+    EXPECT_EQ(pass_buttons(), HOST_BUTTON_1 | HOST_BUTTON_2) << "kept for the next field";
     EXPECT_EQ(pass_buttons(), 0);
 }
 
