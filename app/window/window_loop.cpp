@@ -211,14 +211,15 @@ bool request_near_and_short(SDL_AudioStream* stream, uint64_t now_ns)
     return next_request_ns() < now_ns + KEEPER_LEAD_NS;
 }
 
-// While the game's sound plays, the fields whose sound the stream has room
-// for below its ceiling; a field left out runs once the device has taken
-// more (the machine ahead of the device would only make the sound lag).
+// While the game's sound goes to the stream (from its first field on), the
+// fields whose sound the stream has room for below its ceiling; a field left
+// out runs once the device has taken more (the machine ahead of the device
+// would only make the sound lag).
 uint64_t sound_room_target()
 {
     WindowState& w = window_state;
     uint64_t field = machine_cycles_per_field();
-    if (!w.audio || !w.audio_pace.live || play_tools_quiet())
+    if (!w.audio || play_tools_quiet())
         return UINT64_MAX;
     int field_bytes = int(field * AUDIO_PACE_RATE_HZ / machine_clock_hz()) * AUDIO_FRAME_BYTES;
     int room = AUDIO_QUEUED_CEILING_BYTES - SDL_GetAudioStreamQueued(w.audio);
