@@ -91,17 +91,20 @@ void put_silence(SDL_AudioStream* stream, int frames)
         SDL_PutAudioStreamData(stream, audio_batch, std::min(left, AUDIO_BATCH_FRAMES) * AUDIO_FRAME_BYTES);
 }
 
-// Before a hand-off's sound goes in: the level of the stream paces the
-// machine; a stream that begins again is primed to its level first. Returns
-// the bytes of the new sound to leave out.
-int before_sound(SDL_AudioStream* stream, uint64_t now_ns)
+// Before a hand-off's sound (its first `incoming_bytes`) goes in: the level
+// of the stream paces the machine; a stream that begins again is primed to
+// its level first, as far as the ceiling leaves room beside the new sound.
+// Returns the bytes of the new sound to leave out.
+int before_sound(SDL_AudioStream* stream, int incoming_bytes, uint64_t now_ns)
 {
     AudioPace& pace = window_state.audio_pace;
     pace.device_period = audio_request_bytes.load(std::memory_order_relaxed) / AUDIO_FRAME_BYTES;
     int queued = SDL_GetAudioStreamQueued(stream);
     if (!pace.live) {
         audio_shortfalls.exchange(0); // the device ran short while nothing was meant to play
-        put_silence(stream, audio_pace_begin(pace, queued / AUDIO_FRAME_BYTES, now_ns));
+        int silence = audio_pace_begin(pace, queued / AUDIO_FRAME_BYTES, now_ns);
+        int room = (AUDIO_QUEUED_CEILING_BYTES - queued - incoming_bytes) / AUDIO_FRAME_BYTES;
+        put_silence(stream, std::max(0, std::min(silence, room)));
         return 0;
     }
     measure_queue(queued);
@@ -128,7 +131,7 @@ void audio_hand_off(bool steady, uint64_t now_ns)
         if (!sounding)
             continue;
         if (first && steady)
-            trim_bytes = before_sound(stream, now_ns);
+            trim_bytes = before_sound(stream, frames * AUDIO_FRAME_BYTES, now_ns);
         int bytes = frames * AUDIO_FRAME_BYTES;
         int left_out = std::min(trim_bytes, bytes);
         trim_bytes -= left_out;
