@@ -39,7 +39,9 @@ int SDLCALL keeper_main(void*)
             while (k.lends == lend && !k.stopping)
                 SDL_WaitCondition(k.changed, k.lock);
         } else if (wait_ns && k.lent && !k.stopping) {
-            SDL_WaitConditionTimeout(k.changed, k.lock, Sint32((wait_ns + 999999) / 1000000));
+            // Rounded down: better a look too early than a request missed.
+            Sint32 wait_ms = Sint32(wait_ns / 1000000);
+            SDL_WaitConditionTimeout(k.changed, k.lock, wait_ms > 0 ? wait_ms : 1);
         }
     }
     SDL_UnlockMutex(k.lock);

@@ -26,14 +26,16 @@ constexpr int PAUSED_WAIT_MS = 50;
 // lead (the time to run a field on a busy host); until the device has asked
 // once, its request is taken to be 1024 frames.
 constexpr int KEEPER_MARGIN_BYTES = 1 * AUDIO_PACE_RATE_HZ / 1000 * AUDIO_FRAME_BYTES; // 1 ms
-constexpr uint64_t KEEPER_LEAD_NS = 4000000;
+constexpr uint64_t KEEPER_LEAD_NS = 6000000;
 constexpr uint64_t KEEPER_AFTER_REQUEST_NS = 1000000;
 constexpr int KEEPER_REQUEST_GUESS_BYTES = 1024 * AUDIO_FRAME_BYTES;
 // A stream with no room for a field's sound waits for the device's next
 // request, at least this long (a device whose requests came late).
 constexpr uint64_t SOUND_ROOM_WAIT_MIN_NS = 1000000;
-// The most sound the stream may hold once a field's sound is in.
+// The most sound the stream may hold once a field's sound is in: 45 ms, or
+// for a device that takes more at once, its request, a field and a margin.
 constexpr int AUDIO_QUEUED_CEILING_BYTES = 45 * AUDIO_PACE_RATE_HZ / 1000 * AUDIO_FRAME_BYTES;
+constexpr int AUDIO_CEILING_ABOVE_REQUEST_BYTES = 30 * AUDIO_PACE_RATE_HZ / 1000 * AUDIO_FRAME_BYTES;
 
 // Sound batches for the host stream; not emulated state.
 int16_t audio_batch[AUDIO_BATCH_FRAMES * 2];
@@ -62,6 +64,12 @@ std::atomic<int> audio_shortfalls{0};
 std::atomic<int> audio_request_bytes{0};
 std::atomic<uint64_t> audio_request_ns{0};      // when it came
 std::atomic<uint64_t> audio_request_gap_ns{0}; // since the one before
+
+int sound_ceiling_bytes()
+{
+    int request = audio_request_bytes.load(std::memory_order_relaxed);
+    return std::max(AUDIO_QUEUED_CEILING_BYTES, request + AUDIO_CEILING_ABOVE_REQUEST_BYTES);
+}
 
 // How much sound waits on the host stream when more arrives, and whether
 // the device ran short since the last time.
@@ -103,7 +111,7 @@ int before_sound(SDL_AudioStream* stream, int incoming_bytes, uint64_t now_ns)
     if (!pace.live) {
         audio_shortfalls.exchange(0); // the device ran short while nothing was meant to play
         int silence = audio_pace_begin(pace, queued / AUDIO_FRAME_BYTES, now_ns);
-        int room = (AUDIO_QUEUED_CEILING_BYTES - queued - incoming_bytes) / AUDIO_FRAME_BYTES;
+        int room = (sound_ceiling_bytes() - queued - incoming_bytes) / AUDIO_FRAME_BYTES;
         put_silence(stream, std::max(0, std::min(silence, room)));
         return 0;
     }
@@ -225,7 +233,7 @@ uint64_t sound_room_target()
     if (!w.audio || play_tools_quiet())
         return UINT64_MAX;
     int field_bytes = int(field * AUDIO_PACE_RATE_HZ / machine_clock_hz()) * AUDIO_FRAME_BYTES;
-    int room = AUDIO_QUEUED_CEILING_BYTES - SDL_GetAudioStreamQueued(w.audio);
+    int room = sound_ceiling_bytes() - SDL_GetAudioStreamQueued(w.audio);
     int fields = room > 0 ? room / field_bytes : 0;
     return (machine_cycle_count() / field + uint64_t(fields)) * field;
 }
