@@ -14,6 +14,7 @@
 #include "io/paths.h"
 #include "machine/memory.h"
 #include "tests/io/disc_test_helpers.h"
+#include "tests/support/temp_file.h"
 
 using namespace disc_test;
 
@@ -307,7 +308,8 @@ TEST_F(PathsTest, TerminalWriteTurnsCarriageReturnIntoLineFeed)
     } cases[] = {{true, 3, "HI\n"}, {false, 5, "HI\nXY"}};
     for (const Case& c : cases) {
         put_bytes(BUFFER_ADDRESS, "HI\rXY");
-        FILE* trace = std::tmpfile();
+        TempFile scratch;
+        FILE* trace = scratch.get();
         log_set_stream(trace);
         testing::internal::CaptureStderr();
         uint32_t done = 0;
@@ -317,7 +319,6 @@ TEST_F(PathsTest, TerminalWriteTurnsCarriageReturnIntoLineFeed)
         std::rewind(trace);
         char traced[16] = {};
         size_t traced_length = std::fread(traced, 1, sizeof traced, trace);
-        std::fclose(trace);
         EXPECT_EQ(error, 0);
         EXPECT_EQ(done, c.result);
         EXPECT_EQ(printed, c.output);

@@ -7,17 +7,13 @@
 #include <string>
 
 #include "machine/log.h"
+#include "tests/support/temp_file.h"
 
 class TraceCapture {
   public:
-    TraceCapture() : file_(std::tmpfile()) { log_set_stream(file_); }
+    TraceCapture() : file_(scratch_.get()) { log_set_stream(file_); }
 
-    ~TraceCapture()
-    {
-        log_set_stream(nullptr);
-        if (file_)
-            std::fclose(file_);
-    }
+    ~TraceCapture() { log_set_stream(nullptr); }
 
     TraceCapture(const TraceCapture&) = delete;
     TraceCapture& operator=(const TraceCapture&) = delete;
@@ -37,6 +33,7 @@ class TraceCapture {
     }
 
   private:
+    TempFile scratch_;
     FILE* file_;
 };
 
