@@ -86,7 +86,10 @@ TEST_F(WindowMenu, TheMenuHoldsTheGameUntilItCloses)
 // P stands the game still, picture and all: from the pause on, the note
 // "Paused" comes and fades out while everything below it stays as it was,
 // and no field is made. The next-field key then runs exactly one field
-// (one more snapshot); P again plays on.
+// (one more snapshot); P again plays on. The title changes before the
+// pause's first frame is presented, and that frame may show a field the
+// sound keeper ran during the present before: the picture below the note
+// is watched from that frame on.
 TEST_F(WindowMenu, PauseHoldsThePictureAndTheNextFieldKeyRunsOne)
 {
     fs::create_directories(dir / "fields");
@@ -100,8 +103,11 @@ TEST_F(WindowMenu, PauseHoldsThePictureAndTheNextFieldKeyRunsOne)
     const int below_note = 100;
     const auto note_life = std::chrono::milliseconds(2500);
     Picture previous = window_picture(window);
+    Picture first = previous;
+    ASSERT_TRUE(wait_for_picture(
+        window, [&](const Picture& now) { return different_pixels(now, first) != 0; }, &previous));
     auto unchanged_since = std::chrono::steady_clock::now();
-    int note_changes = 0, changes_below = 0;
+    int note_changes = 1, changes_below = 0;
     ASSERT_TRUE(wait_for_picture(window, [&](const Picture& now) {
         if (different_pixels(now, previous) != 0) {
             ++note_changes;
