@@ -203,8 +203,9 @@ uint64_t deleted_open_file_bytes()
     uint64_t bytes = 0;
     for (const path_entry& entry : path_table) {
         struct stat status {};
-        if (entry.kind == PATH_HOST_FILE && entry.host_file && fstat(fileno(entry.host_file), &status) == 0 &&
-            status.st_nlink == 0)
+        if (entry.kind == PATH_HOST_FILE && entry.host_file &&
+            host_file_unlinked(entry.host_file, entry.host_path) &&
+            fstat(fileno(entry.host_file), &status) == 0)
             bytes += uint64_t(status.st_size) + NVR_ENTRY_OVERHEAD;
     }
     return bytes;
@@ -331,8 +332,8 @@ int nvr_makdir(uint32_t name_address)
 uint32_t nvr_used()
 {
     std::error_code error;
-    fs::recursive_directory_iterator item(path_from_utf8(nvram_folder), fs::directory_options::skip_permission_denied,
-                                          error);
+    fs::recursive_directory_iterator item(path_from_utf8(nvram_folder),
+                                          fs::directory_options::skip_permission_denied, error);
     if (error)
         return 0;
     uint64_t used = 0;
@@ -431,9 +432,8 @@ int nvr_set_size(path_entry& entry, uint32_t size)
     uint32_t host_size = open_file_size(entry.host_file, entry.size);
     if (size > host_size && !nvr_capacity_ok(size - host_size))
         return PATH_ERROR_MEDIA_FULL;
-    std::error_code error;
-    fs::resize_file(path_from_utf8(entry.host_path), size, error);
-    if (error) {
+    // The open file itself: its name may be another file's by now.
+    if (!host_resize(entry.host_file, size)) {
         // The path keeps telling the size the host file really has.
         entry.size = open_file_size(entry.host_file, entry.size);
         return PATH_ERROR_MEDIA_FULL;

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -128,6 +129,25 @@ int64_t host_file_length(std::FILE* file)
     return _ftelli64(file);
 }
 
+bool host_resize(std::FILE* file, uint64_t bytes)
+{
+    return bytes <= uint64_t(INT64_MAX) && _chsize_s(_fileno(file), int64_t(bytes)) == 0;
+}
+
+// A removed file that is still open is only marked for deletion. Where the
+// host keeps such a name in its folder until the last close, the folder's
+// listing still counts it: only one whose name is gone is unlinked here.
+bool host_file_unlinked(std::FILE* file, const char* path)
+{
+    HANDLE handle = HANDLE(_get_osfhandle(_fileno(file)));
+    FILE_STANDARD_INFO info = {};
+    if (handle == INVALID_HANDLE_VALUE ||
+        !GetFileInformationByHandleEx(handle, FileStandardInfo, &info, sizeof info) || !info.DeletePending)
+        return false;
+    HostFileStatus status;
+    return !host_file_status(path, status);
+}
+
 std::filesystem::path path_from_utf8(const char* path)
 {
     return std::filesystem::path(wide(path));
@@ -190,6 +210,17 @@ int64_t host_file_length(std::FILE* file)
     if (fseeko(file, 0, SEEK_END) != 0)
         return -1;
     return int64_t(ftello(file));
+}
+
+bool host_resize(std::FILE* file, uint64_t bytes)
+{
+    return bytes <= uint64_t(INT64_MAX) && ftruncate(fileno(file), off_t(bytes)) == 0;
+}
+
+bool host_file_unlinked(std::FILE* file, const char*)
+{
+    struct stat status = {};
+    return fstat(fileno(file), &status) == 0 && status.st_nlink == 0;
 }
 
 std::filesystem::path path_from_utf8(const char* path)

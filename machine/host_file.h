@@ -37,6 +37,13 @@ bool host_remove(const char* path);
 bool host_seek(std::FILE* file, uint64_t offset);
 // The file's size in bytes, or -1; the position is left at the end.
 int64_t host_file_length(std::FILE* file);
+// Cuts or extends the open file itself to `bytes` (whatever now bears its
+// name); flush it first. False when the host refused.
+bool host_resize(std::FILE* file, uint64_t bytes);
+// Whether the open file no longer has a name in any folder: it was removed
+// while open, and the host keeps its bytes until it is closed. `path` is the
+// name it was opened by.
+bool host_file_unlinked(std::FILE* file, const char* path);
 
 // The filesystem library's path for a UTF-8 path, and back.
 std::filesystem::path path_from_utf8(const char* path);

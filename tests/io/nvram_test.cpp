@@ -4,8 +4,11 @@
 #include <filesystem>
 #include <set>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #include "io/nvram.h"
 #include "io/paths.h"
@@ -25,7 +28,7 @@ constexpr uint32_t BUFFER_ADDRESS = 0x300000;
 std::string host_file_text(const fs::path& path)
 {
     std::string text;
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = std::fopen(path.string().c_str(), "rb");
     if (!file)
         return "<missing>";
     for (int c; (c = std::fgetc(file)) != EOF;)
@@ -120,7 +123,7 @@ class NvramTest : public ::testing::Test {
     {
         mem_init();
         folder = root.path() / "nvram";
-        nvr_set_folder(folder.c_str());
+        nvr_set_folder(folder.string().c_str());
         nvr_prepare();
         disc_test::write_text(root / "victim", "keep me");
         path_init();
@@ -140,7 +143,7 @@ class NvramTest : public ::testing::Test {
 TEST_F(NvramTest, PrepareCreatesMissingFolder)
 {
     EXPECT_TRUE(fs::is_directory(folder));
-    EXPECT_STREQ(nvr_folder(), folder.c_str());
+    EXPECT_STREQ(nvr_folder(), folder.string().c_str());
 }
 
 TEST_F(NvramTest, UsedBytesCountEveryFileAndFolderBelowTheRoot)
@@ -161,7 +164,7 @@ TEST_F(NvramTest, UsedBytesCountEveryFileAndFolderBelowTheRoot)
     EXPECT_EQ(nvr_used(), 1332u);
     make_host_file("huge", 9000);
     EXPECT_EQ(nvr_free_bytes(), 0u);
-    nvr_set_folder((root.path() / "absent").c_str());
+    nvr_set_folder((root.path() / "absent").string().c_str());
     EXPECT_EQ(nvr_used(), 0u);
 }
 
@@ -302,10 +305,10 @@ TEST_F(NvramTest, BuiltinConfigurationUntilFolderHasCsd)
     EXPECT_EQ(path_table[index].host_path[0], '\0');
     EXPECT_EQ(read(index, 100), "2:/audio:\r3:/video:TV,625\r5:/ptr:CL=\"a\"\r");
     EXPECT_EQ(open("/nvr/csd", 0x03), -PATH_ERROR_NOT_FOUND);
-    nvr_set_folder((root.path() / "absent").c_str());
+    nvr_set_folder((root.path() / "absent").string().c_str());
     EXPECT_GE(open("/NVR/CSD"), 3);
     EXPECT_EQ(open("/nvr/save"), -PATH_ERROR_NOT_FOUND);
-    nvr_set_folder(folder.c_str());
+    nvr_set_folder(folder.string().c_str());
     make_host_file("csd", 3);
     index = open("/nvr/csd");
     EXPECT_EQ(path_table[index].kind, PATH_HOST_FILE);
@@ -405,19 +408,26 @@ TEST_F(NvramTest, AFileDeletedWhileOpenStillCounts)
     EXPECT_EQ(nvr_used(), 72u);
 }
 
-// The set-size call on a file whose name went away cannot change it: the
-// call fails and the path keeps telling the size the open file has.
-TEST_F(NvramTest, FailedResizeKeepsTheHostFilesSize)
+// The set-size call changes the file the path has open, also when another
+// program moved it away and gave its name to another file; where the host
+// refuses (a path opened for reading), the path keeps telling the size the
+// file has.
+TEST_F(NvramTest, SetSizeChangesTheOpenFileAndAFailureKeepsItsSize)
 {
     make_host_file("save", 100);
     int index = open("/nvr/save", 0x03);
     ASSERT_GE(index, 3);
-    ASSERT_EQ(name_call(nvr_delete, "/nvr/save"), 0);
-    for (uint32_t size : {10u, 200u}) {
-        EXPECT_EQ(nvr_set_size(*path_lookup(index), size), PATH_ERROR_MEDIA_FULL) << size;
-        EXPECT_EQ(path_table[index].size, 100u) << size;
-    }
-    EXPECT_FALSE(fs::exists(folder / "save"));
+    fs::rename(folder / "save", folder / "moved");
+    make_host_file("save", 50);
+    EXPECT_EQ(nvr_set_size(*path_lookup(index), 10), 0);
+    EXPECT_EQ(path_table[index].size, 10u);
+    EXPECT_EQ(fs::file_size(folder / "moved"), 10u);
+    EXPECT_EQ(fs::file_size(folder / "save"), 50u);
+    int reader = open("/nvr/save", 0x01);
+    ASSERT_GE(reader, 3);
+    EXPECT_EQ(nvr_set_size(*path_lookup(reader), 20), PATH_ERROR_MEDIA_FULL);
+    EXPECT_EQ(path_table[reader].size, 50u);
+    EXPECT_EQ(fs::file_size(folder / "save"), 50u);
 }
 
 TEST_F(NvramTest, SetSizeCutsAndExtendsHostFile)
@@ -474,13 +484,16 @@ TEST_F(NvramTest, CutNameNeverEndsInParentStep)
     // leaves ".." of the name "..x", which would be the folder's parent.
     fs::path deep = root.path() / std::string(252 - root.path().string().size() - 1, 'd');
     fs::create_directory(deep);
-    nvr_set_folder(deep.c_str());
+    nvr_set_folder(deep.string().c_str());
     EXPECT_EQ(open("/nvr/..x", 0x81), -PATH_ERROR_NOT_FOUND);
     EXPECT_EQ(name_call(nvr_makdir, "/nvr/..x"), -PATH_ERROR_BAD_NAME);
     EXPECT_EQ(open("/nvr/abc", 0x81), -PATH_ERROR_NOT_FOUND); // "ab" does not exist
     ASSERT_EQ(name_call(nvr_makdir, "/nvr/abc"), 0);
     EXPECT_TRUE(fs::is_directory(deep / "ab"));
 }
+
+#ifndef _WIN32
+// A process killed in mid-write needs fork and signals.
 
 // The child loops rewriting one NVRAM file (with another one open for writing)
 // until it is killed; every other file of the folder must come through intact.
@@ -538,5 +551,7 @@ TEST_F(NvramTest, KilledWriterLeavesOtherFilesIntact)
     // Every write before the signal reached the host file.
     EXPECT_EQ(host_file_text(folder / "busy"), std::string(2000, 'w'));
 }
+
+#endif
 
 } // namespace
