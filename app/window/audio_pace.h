@@ -25,14 +25,14 @@ constexpr int AUDIO_PACE_BASE_FRAMES = 10 * AUDIO_PACE_RATE_HZ / 1000 + AUDIO_PA
 constexpr int AUDIO_PACE_COVER_MAX_FRAMES = 5 * AUDIO_PACE_RATE_HZ / 1000;
 
 struct AudioPace {
-    bool live = false;    // the stream is playing the machine's sound
+    bool live = false;     // the stream is playing the machine's sound
     int device_period = 0; // frames the device takes at once; 0 until it has asked
-    uint64_t last_ns = 0; // the last hand-off
-    int last_frames = 0;  // the frames it handed over
-    double cover = 0;     // frames: the lateness of hand-offs lately, forgotten slowly
-    double level = 0;     // frames waiting before the hand-offs, smoothed
-    double drift = 0;     // the lasting share of the correction: the device against the wall clock
-    double rate = 0;      // how much slower than the wall clock the machine runs; negative: faster
+    uint64_t last_ns = 0;  // the last hand-off
+    int last_frames = 0;   // the frames it handed over
+    double cover = 0;      // frames: the lateness of hand-offs lately, forgotten slowly
+    double level = 0;      // frames waiting before the hand-offs, smoothed
+    double drift = 0;      // the lasting share of the correction: the device against the wall clock
+    double rate = 0;       // how much slower than the wall clock the machine runs; negative: faster
 };
 
 // The frames the level aims at now.

@@ -62,7 +62,7 @@ struct CpuTimer {
 // SDL's audio thread.
 std::atomic<int> audio_shortfalls{0};
 std::atomic<int> audio_request_bytes{0};
-std::atomic<uint64_t> audio_request_ns{0};      // when it came
+std::atomic<uint64_t> audio_request_ns{0};     // when it came
 std::atomic<uint64_t> audio_request_gap_ns{0}; // since the one before
 
 int sound_ceiling_bytes()
@@ -204,7 +204,8 @@ int device_request_bytes()
 
 uint64_t next_request_ns()
 {
-    uint64_t period_ns = uint64_t(device_request_bytes()) / AUDIO_FRAME_BYTES * 1000000000 / AUDIO_PACE_RATE_HZ;
+    uint64_t period_ns =
+        uint64_t(device_request_bytes()) / AUDIO_FRAME_BYTES * 1000000000 / AUDIO_PACE_RATE_HZ;
     uint64_t gap_ns = audio_request_gap_ns.load(std::memory_order_relaxed);
     if (gap_ns && gap_ns < period_ns)
         period_ns = gap_ns;
