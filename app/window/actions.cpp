@@ -38,6 +38,7 @@ void window_toggle_fullscreen()
     bool fullscreen = (SDL_GetWindowFlags(window_state.window) & SDL_WINDOW_FULLSCREEN) != 0;
     SDL_SetWindowFullscreen(window_state.window, !fullscreen);
     settings_set("fullscreen", fullscreen ? "0" : "1");
+    message_note(fullscreen ? "Windowed" : "Fullscreen");
 }
 
 void window_next_scale()

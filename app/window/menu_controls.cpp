@@ -34,10 +34,13 @@ void start(Action action, int slot, bool pad)
     capture = Capture{action, slot, pad, SDL_GetTicksNS(), false};
 }
 
-void refused(Action action, Action other)
+// What a choice on the page did, over the picture.
+void report_choice(Action action, Action other)
 {
-    message_error("Not changed: that is already %s's", action_table[other].label);
-    (void)action;
+    if (other != ACTION_NONE)
+        message_problem("Not changed: that is already %s's", action_table[other].label);
+    else
+        message_note("%s: changed", action_table[action].label);
 }
 
 void done()
@@ -94,8 +97,10 @@ void action_row(Action action, bool first)
         pad_cell(action, slot);
     }
     ImGui::TableNextColumn();
-    if (ImGui::Button("Default"))
+    if (ImGui::Button("Default")) {
         bindings_restore_defaults(action);
+        message_note("%s: the default keys and buttons", info.label);
+    }
     ImGui::PopID();
 }
 
@@ -112,9 +117,7 @@ bool controls_capture_key(const SDL_KeyboardEvent& key)
         return true;
     }
     SDL_Scancode chosen = key.scancode == SDL_SCANCODE_DELETE ? SDL_SCANCODE_UNKNOWN : key.scancode;
-    Action other = bindings_set_key(capture.action, capture.slot, chosen);
-    if (other != ACTION_NONE)
-        refused(capture.action, other);
+    report_choice(capture.action, bindings_set_key(capture.action, capture.slot, chosen));
     done();
     return true;
 }
@@ -128,9 +131,7 @@ bool controls_capturing_pad()
 
 void controls_capture_pad(PadBinding pad)
 {
-    Action other = bindings_set_pad(capture.action, capture.slot, pad);
-    if (other != ACTION_NONE)
-        refused(capture.action, other);
+    report_choice(capture.action, bindings_set_pad(capture.action, capture.slot, pad));
     capture.just_taken = true;
     done();
 }

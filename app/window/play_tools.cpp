@@ -256,6 +256,7 @@ void play_tools_set_fast_forward_mode(bool toggles)
     play_tools.fast_forward_toggles = toggles;
     play_tools.fast_forward_toggled = false;
     settings_set("fast_forward_mode", toggles ? "toggle" : "hold");
+    message_note(toggles ? "Fast forward: on and off with its key" : "Fast forward: while its key is held");
 }
 
 void play_tools_set_fast_forward_speed(int speed)
@@ -266,6 +267,7 @@ void play_tools_set_fast_forward_speed(int speed)
     char text[8];
     std::snprintf(text, sizeof text, "%d", speed);
     settings_set("fast_forward_speed", text);
+    message_note("Fast forward speed: %d times the pace", speed);
 }
 
 void play_tools_set_rewind(bool enabled)
@@ -420,6 +422,7 @@ void play_tools_slot_info(int slot, SlotInfo& info)
     std::strftime(info.saved, sizeof info.saved, "%Y-%m-%d %H:%M", std::localtime(&saved));
     if (machine_state_file_cycles(path, &cycles))
         info.seconds = double(cycles) / double(machine_clock_hz());
-    if (slot_path(slot, "bmp", info.thumbnail, sizeof info.thumbnail) && !host_file_status(info.thumbnail, status))
+    if (slot_path(slot, "bmp", info.thumbnail, sizeof info.thumbnail) &&
+        !host_file_status(info.thumbnail, status))
         info.thumbnail[0] = '\0';
 }
