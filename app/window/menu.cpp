@@ -118,18 +118,12 @@ void main_page()
         window_state.running = false;
 }
 
-const char* file_name(const char* path)
-{
-    const char* slash = std::strrchr(path, '/');
-    return slash ? slash + 1 : path;
-}
-
 void recent_page()
 {
     heading("Recent discs");
     for (int i = 0; const char* path = session_recent_disc(i); ++i) {
         ImGui::PushID(i);
-        if (wide_button(file_name(path)))
+        if (wide_button(session_file_name(path)))
             session_open_disc(path);
         if (i == 0)
             first_item();

@@ -58,12 +58,6 @@ void put_on_top(const char* path)
         session.recent[count++][0] = '\0';
 }
 
-const char* file_name(const char* path)
-{
-    const char* slash = std::strrchr(path, '/');
-    return slash ? slash + 1 : path;
-}
-
 // The game before the switch is gone: its sound, its picture, its past.
 void booted()
 {
@@ -102,6 +96,20 @@ const char* session_disc_path()
     return session.disc;
 }
 
+const char* session_file_name(const char* path)
+{
+#ifdef _WIN32
+    const char* separators = "/\\";
+#else
+    const char* separators = "/";
+#endif
+    const char* name = path;
+    for (const char* c = path; *c; ++c)
+        if (std::strchr(separators, *c))
+            name = c + 1;
+    return name;
+}
+
 const char* session_recent_disc(int index)
 {
     read_recent();
@@ -135,7 +143,7 @@ void session_open_disc(const char* path)
         *window_state.options = options;
         session_remember_disc(chosen);
         booted();
-        message_note("Disc %s", file_name(chosen));
+        message_note("Disc %s", session_file_name(chosen));
         break;
     case DISC_REFUSED:
         message_problem("cannot read CD-i disc image %s: the game goes on", chosen);
@@ -146,7 +154,7 @@ void session_open_disc(const char* path)
         boot_failed();
         break;
     case DISC_LOST:
-        message_error("The running disc %s can no longer be read", file_name(session.disc));
+        message_problem("The running disc %s can no longer be read", session_file_name(session.disc));
         boot_failed();
         break;
     }

@@ -10,6 +10,9 @@ constexpr int DISC_PATH_MAX = 4095;
 // and at the top of the recent list.
 void session_remember_disc(const char* path);
 const char* session_disc_path();
+// The file's own name at the end of `path`, as a player reads it (on
+// Windows after a backslash too).
+const char* session_file_name(const char* path);
 // The recent discs, newest first; null past the last one.
 const char* session_recent_disc(int index);
 
