@@ -130,11 +130,16 @@ void host_console_start()
     // Redirected streams (a pipe, a file, a console program's own console)
     // are used as they are; a windowed program started from a console
     // borrows that console.
+    DWORD console_mode = 0;
     if (!handle_usable(STD_ERROR_HANDLE) && !handle_usable(STD_OUTPUT_HANDLE)) {
         if (AttachConsole(ATTACH_PARENT_PROCESS))
             connect_to_console();
         else
             capture_streams();
+    } else if (GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &console_mode)) {
+        // The console program in a console window of its own.
+        console_code_page = GetConsoleOutputCP();
+        SetConsoleOutputCP(CP_UTF8);
     }
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
