@@ -51,8 +51,11 @@ set(zip_folder vantrel-${PROJECT_VERSION}-win64)
 set(zip_stage ${CMAKE_BINARY_DIR}/zip/${zip_folder})
 set(zip_file ${CMAKE_BINARY_DIR}/${zip_folder}.zip)
 set(demo_disc ${VANTREL_LINUX_BUILD}/discs/demo.cue ${VANTREL_LINUX_BUILD}/discs/demo.bin)
+# The MinGW-w64 runtime linked into the programs (its start-up code and
+# winpthreads), with its licences as Debian's package states them.
+set(mingw_runtime_license /usr/share/doc/mingw-w64-common/copyright)
 set(licenses ${VANTREL_WIN_LICENSES}/SDL3/LICENSE.txt ${VANTREL_WIN_LICENSES}/libchdr/LICENSE
-             ${VANTREL_WIN_LICENSES}/zstd/LICENSE ${VANTREL_WIN_LICENSES}/zlib/LICENSE)
+             ${VANTREL_WIN_LICENSES}/zstd/LICENSE ${VANTREL_WIN_LICENSES}/zlib/LICENSE ${mingw_runtime_license})
 add_custom_command(OUTPUT ${zip_file}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/zip ${zip_file}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${zip_stage}/demo ${zip_stage}/licenses
@@ -65,6 +68,7 @@ add_custom_command(OUTPUT ${zip_file}
   COMMAND ${CMAKE_COMMAND} -E copy ${VANTREL_WIN_LICENSES}/libchdr/LICENSE ${zip_stage}/licenses/libchdr.txt
   COMMAND ${CMAKE_COMMAND} -E copy ${VANTREL_WIN_LICENSES}/zstd/LICENSE ${zip_stage}/licenses/zstd.txt
   COMMAND ${CMAKE_COMMAND} -E copy ${VANTREL_WIN_LICENSES}/zlib/LICENSE ${zip_stage}/licenses/zlib.txt
+  COMMAND ${CMAKE_COMMAND} -E copy ${mingw_runtime_license} ${zip_stage}/licenses/mingw-w64-runtime.txt
   COMMAND sh ${CMAKE_SOURCE_DIR}/packaging/windows_zip.sh ${zip_stage} ${zip_file}
   DEPENDS vantrel vantrel_console ${demo_disc} ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/copyright
           ${licenses} ${CMAKE_SOURCE_DIR}/packaging/windows_zip.sh
