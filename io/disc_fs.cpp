@@ -1,5 +1,6 @@
 #include "io/disc_fs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <strings.h>
@@ -165,10 +166,10 @@ uint64_t disc_file_sector_reads()
     return kept_sector.reads;
 }
 
-disc_file_bytes disc_read_file(const disc_file& file)
+disc_file_bytes disc_read_file(const disc_file& file, uint32_t max_bytes)
 {
     disc_file_bytes bytes;
-    bytes.length = disc_file_readable_length(file);
+    bytes.length = std::min(disc_file_readable_length(file), max_bytes);
     uint32_t sectors = (bytes.length + FILE_BYTES_PER_SECTOR - 1) / FILE_BYTES_PER_SECTOR;
     bytes.data.reset(new (std::nothrow) uint8_t[size_t(bytes.length) + FILE_BYTES_PER_SECTOR]());
     if (!bytes.data)

@@ -40,9 +40,10 @@ const disc_file* disc_file_at(int index);
 // leading '/' characters are dropped), or null when there is none.
 const disc_file* disc_find_file(const char* name);
 
-// Reads the whole file, 2048 bytes of each sector's payload; a sector that
-// cannot be read gives 2048 zero bytes.
-disc_file_bytes disc_read_file(const disc_file& file);
+// Reads the file, 2048 bytes of each sector's payload, up to its first
+// `max_bytes` bytes (by default all of it); a sector that cannot be read
+// gives 2048 zero bytes.
+disc_file_bytes disc_read_file(const disc_file& file, uint32_t max_bytes = UINT32_MAX);
 
 // The bytes of the file that the image holds: its size, or less when the
 // directory record claims more sectors than the image holds past the file's

@@ -194,7 +194,9 @@ int module_load(const char* path, int* index)
     const disc_file* file = find_module_file(path);
     if (!file)
         return 216;
-    disc_file_bytes bytes = disc_read_file(*file);
+    // Modules live in the emulated memory: what lies past its size in the
+    // file could never be loaded, and is not read.
+    disc_file_bytes bytes = disc_read_file(*file, MEM_SIZE);
     if (!bytes.data)
         return 207;
     // Each sector read, then every byte checked.

@@ -195,11 +195,12 @@ TEST_F(Modules, LoadFailsWhenModuleMemoryRunsOut)
 }
 
 #ifndef _WIN32 // a child process with a limit on its address space
-// A disc file larger than the host can hold is guest data too: loading it
-// answers with memory full instead of ending the player. The child process
-// runs with only 64 MiB of address space to spare, and the image is a sparse
-// file of 100 MiB whose last file claims all of it.
-TEST_F(Modules, LoadOfAFileTheHostCannotHoldAnswersMemoryFull)
+// A disc file larger than the emulated memory is read only as far as its
+// modules could lie in memory: loading a file of 100 MiB (a sparse image
+// whose last file claims all of it) in a child process with only 64 MiB of
+// address space to spare neither ends the player nor fails for host memory,
+// and answers that the file holds no module.
+TEST_F(Modules, LoadReadsAFileOnlyAsFarAsMemoryCouldHoldIt)
 {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
@@ -228,7 +229,7 @@ TEST_F(Modules, LoadOfAFileTheHostCannotHoldAnswersMemoryFull)
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended with signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), E_MEMORY_FULL);
+    EXPECT_EQ(WEXITSTATUS(status), 203);
 }
 #endif
 
