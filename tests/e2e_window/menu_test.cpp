@@ -180,6 +180,26 @@ TEST_F(WindowMenu, AFatalStopShowsWhyAndAStateOrResetBringsTheMachineBack)
     quit();
 }
 
+// Rewinding a stopped game brings it back as a state does: with the stopped
+// page closed, R held steps back, and the game runs on from there (here to
+// the same stop again).
+TEST_F(WindowMenu, RewindingAStoppedGameBringsItBack)
+{
+    const std::string stop = "unsupported TRAP #1 at 01004e in k_late_trap\n";
+    Window window = start_playing({disc("kernel.cue"), "--boot", "k_late_trap"});
+    ASSERT_TRUE(wait_for_err(stop + "emulation stopped (-3)\n")) << err();
+    ASSERT_TRUE(wait_for_title(window, MENU_TITLE));
+    xdotool("key Escape");
+    ASSERT_TRUE(wait_for_title(window, MAIN_TITLE));
+    size_t mark = err().size();
+    xdotool("keydown r");
+    ASSERT_TRUE(x->wait_until([&] { return x->title(window).find("rewinding, at ") != std::string::npos; }))
+        << x->title(window);
+    xdotool("keyup r");
+    ASSERT_TRUE(wait_for_err(stop + "emulation stopped (-3)\n", mark)) << err();
+    quit();
+}
+
 // A disc image dropped on the window stops the game and boots; a file that
 // is no disc image is refused and the game goes on.
 TEST_F(WindowMenu, ADroppedDiscBootsAndAnotherFileIsRefused)

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -53,7 +54,8 @@ class WindowSession : public WindowProgram {
         std::string window_wav = read_file_text(dir / "window.wav"),
                     replay_wav = read_file_text(dir / "replay.wav");
         ASSERT_GT(window_wav.size(), 44u + 37800 * 4);
-        EXPECT_TRUE(replay_wav.compare(44, window_wav.size() - 44, window_wav, 44) == 0) << "the window's sound";
+        EXPECT_TRUE(replay_wav.compare(44, window_wav.size() - 44, window_wav, 44) == 0)
+            << "the window's sound";
         std::vector<std::string> window_trace = trace_lines(read_file_text(dir / "window.txt"), 2);
         std::vector<std::string> replay_trace = trace_lines(read_file_text(dir / "replay.txt"));
         ASSERT_GT(window_trace.size(), 100u);
@@ -124,6 +126,35 @@ TEST_F(WindowSession, LoadingAStateEndsTheRecordingWhereItStands)
     EXPECT_EQ(player->wait_for_exit(), 0) << err();
 }
 
+// Reset and another disc end the session's recording too, each saying why:
+// it stands whole under its name, and the next session is recorded anew.
+TEST_F(WindowSession, ResetAndAnotherDiscEndTheRecording)
+{
+    const std::string stopped = "recording " + (data / "session.vtrec").string() + " stopped: ";
+    struct Case {
+        const char* reason;
+        std::function<void(Window)> act;
+    } cases[] = {
+        {"the game was reset", [&](Window) { xdotool("key Escape Down Down Down Return"); }},
+        {"another disc was opened",
+         [&](Window window) {
+             ASSERT_TRUE(x->drop_file(window, std::filesystem::canonical(disc("state.cue")).string()));
+         }},
+    };
+    for (const Case& c : cases) {
+        write_settings("help_shown=1\nrecord_session=1\n");
+        start({disc("state.cue")});
+        Window window = main_window();
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(wait_for_err("field: semaphore 00000001\n")) << err();
+        c.act(window);
+        ASSERT_TRUE(wait_for_err(stopped + c.reason + "\n")) << err();
+        EXPECT_FALSE(std::filesystem::exists(data / "session.vtrec.tmp")) << c.reason;
+        EXPECT_EQ(read_file_text(data / "session.vtrec").rfind("VTREC 1 speed 100\n", 0), 0u) << c.reason;
+        xdotool("key ctrl+q");
+        EXPECT_EQ(player->wait_for_exit(), 0) << err();
+    }
+}
 
 // A session in the window with pace changes (F4), a pause, fields stepped
 // one by one and the sound muted, replayed headless, gives the same fields,
@@ -194,7 +225,8 @@ TEST_F(WindowSession, FieldsRunForTheSoundReplayToTheSameRun)
     size_t at = err().find("window shot: ");
     ASSERT_NE(at, std::string::npos) << err();
     int fields = 0, for_sound = 0;
-    ASSERT_EQ(std::sscanf(err().c_str() + at, "window shot: %*f s wall, %*f s emulated, %d fields, %d of them for the sound",
+    ASSERT_EQ(std::sscanf(err().c_str() + at,
+                          "window shot: %*f s wall, %*f s emulated, %d fields, %d of them for the sound",
                           &fields, &for_sound),
               2)
         << err();
