@@ -54,7 +54,7 @@ void key_cell(Action action, int slot)
     SDL_Scancode key = bindings.actions[action].keys[slot];
     bool choosing = capture.action == action && !capture.pad && capture.slot == slot;
     char label[64];
-    std::snprintf(label, sizeof label, "%s##key%d",
+    std::snprintf(label, sizeof label, "%s###key%d",
                   choosing ? "press a key"
                   : key    ? key_label(key)
                            : "-",
@@ -68,7 +68,11 @@ void pad_cell(Action action, int slot)
     bool choosing = capture.action == action && capture.pad && capture.slot == slot;
     char text[48], label[64];
     pad_label(bindings.actions[action].pads[slot], text, sizeof text);
-    std::snprintf(label, sizeof label, "%s##pad%d", choosing ? "press a button" : text[0] ? text : "-", slot);
+    std::snprintf(label, sizeof label, "%s###pad%d",
+                  choosing  ? "press a button"
+                  : text[0] ? text
+                            : "-",
+                  slot);
     if (ImGui::Button(label, ImVec2(ImGui::GetFontSize() * 5.6f, 0)))
         start(action, slot, true);
 }
@@ -163,9 +167,12 @@ void menu_draw_controls()
     else
         ImGui::TextDisabled("Choose a key or button, then press the new one.");
     float font = ImGui::GetFontSize();
-    ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY | ImGuiTableFlags_SizingFixedFit;
-    if (ImGui::BeginTable("##bindings", 4, flags, ImVec2(0, font * 18))) {
-        ImGui::TableSetupScrollFreeze(0, 1);
+    // The rows scroll in a child whose items the page's own cursor reaches
+    // (a table's own scrolling would take the cursor in only after a press):
+    // the keyboard and the gamepad start on the first key.
+    ImGui::BeginChild("##binding_rows", ImVec2(0, font * 18), ImGuiChildFlags_NavFlattened);
+    ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit;
+    if (ImGui::BeginTable("##bindings", 4, flags)) {
         ImGui::TableSetupColumn("Action", ImGuiTableColumnFlags_WidthStretch);
         ImGui::TableSetupColumn("Keys");
         ImGui::TableSetupColumn("Gamepad");
@@ -175,6 +182,7 @@ void menu_draw_controls()
             action_row(Action(a), a == 0);
         ImGui::EndTable();
     }
+    ImGui::EndChild();
     ImGui::Separator();
     if (ImGui::Button("Back", ImVec2(-FLT_MIN, 0)))
         menu_back();

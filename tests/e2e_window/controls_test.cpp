@@ -108,6 +108,39 @@ TEST_F(WindowControls, ABindingInTheSettingsTakesEffectAndACollisionIsRefused)
     EXPECT_EQ(player->wait_for_exit(), 0) << err();
 }
 
+// On the Controls page (F1, its cursor on Pointer up's first key) Enter
+// chooses that key anew and the next key pressed takes its place, in
+// settings.txt and in play; a key of another action is refused with a line
+// saying whose it is.
+TEST_F(WindowControls, TheControlsPageRebindsAKeyAndRefusesACollision)
+{
+    start_watching();
+    xdotool("key F1");
+    ASSERT_TRUE(x->wait_until([&] { return x->title(window) == MAIN_TITLE + "  - menu"; }));
+    Picture page;
+    ASSERT_TRUE(wait_for_picture(
+        window, [](const Picture&) { return true; }, &page));
+    // Each choice waits for the page to show it is waiting for a key.
+    auto choose = [&] {
+        xdotool("key Return");
+        return wait_for_picture(window, [&](const Picture& now) { return different_pixels(now, page) > 0; });
+    };
+    ASSERT_TRUE(choose());
+    xdotool("key i");
+    ASSERT_TRUE(wait_for_settings_line("key_pointer_up=I,Up")) << settings();
+    ASSERT_TRUE(wait_for_picture(
+        window, [](const Picture&) { return true; }, &page));
+    ASSERT_TRUE(choose());
+    xdotool("key F5");
+    ASSERT_TRUE(wait_for_err("Not changed: that is already Save state's\n")) << err();
+    EXPECT_NE(settings().find("key_pointer_up=I,Up\n"), std::string::npos) << settings();
+    xdotool("key Escape Escape"); // the main page, then closed
+    ASSERT_TRUE(x->wait_until([&] { return x->title(window) == MAIN_TITLE; })) << x->title(window);
+    ASSERT_TRUE(moves_up("i")) << err();
+    xdotool("key ctrl+q");
+    EXPECT_EQ(player->wait_for_exit(), 0) << err();
+}
+
 // F11 held (the X server repeats it) switches fullscreen once: however
 // long it is down, the window stays fullscreen and settings.txt is written
 // once, when it changed.
