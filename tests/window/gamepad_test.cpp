@@ -170,4 +170,40 @@ TEST_F(Gamepads, StartOpensTheMenuAndPairsActOnce)
     EXPECT_FALSE(menu_is_open()) << "Start was not pressed";
 }
 
+// A gamepad alone goes through the menu: Start opens it with the cursor on
+// Resume, the D-pad moves down its entries, A chooses (Options... opens its
+// page, B comes back), and A on Quit ends the program.
+TEST_F(Gamepads, TheDpadAAndBWalkTheMenu)
+{
+    attach();
+    // One pass with `down` held, then one with nothing, as a player taps.
+    auto tap = [&](SDL_GamepadButton button) {
+        for (bool held : {true, false}) {
+            press(device(0), held ? std::initializer_list<SDL_GamepadButton>{button}
+                                  : std::initializer_list<SDL_GamepadButton>{});
+            handle_events();
+            window_read_pads();
+            overlay_draw(SDL_GetTicksNS());
+        }
+    };
+    window_state.running = true;
+    tap(SDL_GAMEPAD_BUTTON_START);
+    ASSERT_TRUE(menu_is_open());
+    overlay_draw(SDL_GetTicksNS());
+    // Resume, Save, Load, Reset, Open disc, (Recent: none yet) Options.
+    for (int step = 0; step < 5; ++step)
+        tap(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+    tap(SDL_GAMEPAD_BUTTON_SOUTH);
+    EXPECT_EQ(menu_page(), MENU_OPTIONS);
+    tap(SDL_GAMEPAD_BUTTON_EAST);
+    ASSERT_TRUE(menu_is_open());
+    EXPECT_EQ(menu_page(), MENU_MAIN);
+    // Back on Resume: Controls and Quit lie two and three below Options.
+    for (int step = 0; step < 7; ++step)
+        tap(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+    EXPECT_TRUE(window_state.running);
+    tap(SDL_GAMEPAD_BUTTON_SOUTH);
+    EXPECT_FALSE(window_state.running);
+}
+
 } // namespace
