@@ -15,8 +15,10 @@ all: build
 setup:
 	@./scripts/setup.sh
 
+CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=ON
+
 configure: setup
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=ON
+	$(CONFIGURE)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -36,7 +38,10 @@ test: build windows
 # Builds the player, the authoring tools and the demo disc (no tests,
 # benchmarks or fuzzers), runs the disc headless and writes its PNG fields,
 # sound, trace and NVRAM folder to $(DEMO_OUT).
-demo: configure
+# The setup installs only what the demo needs.
+demo:
+	@./scripts/setup.sh demo
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS) --target demo_build
 	./scripts/run-demo.sh $(BUILD) $(DEMO_OUT) $(DEMO_SECONDS)
 

@@ -5,7 +5,16 @@
 # into a prefix outside the checkout and reused from there. The Windows build
 # gets its own prefix: SDL3, zstd and libchdr cross-compiled from the same
 # source packages with Debian's MinGW-w64 compilers, as static libraries.
+#
+# `setup.sh demo` installs only what `make demo` needs (the player, its
+# authoring tools and the demo disc): no test tools, no Windows toolchain.
 set -euo pipefail
+
+MODE=${1:-all}
+case "$MODE" in
+  all | demo) ;;
+  *) echo "usage: setup.sh [demo]" >&2; exit 2 ;;
+esac
 
 PREFIX=${VANTREL_DEPS:-/opt/vantrel-deps}
 WIN_PREFIX=${VANTREL_WIN_DEPS:-/opt/vantrel-deps-win64}
@@ -14,16 +23,24 @@ WIN_TOOLCHAIN="$here/../cmake/mingw-w64.cmake"
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 
+# The player and SDL3's build (its video and sound back ends), the guest
+# assembler, and GoogleTest, which the build's configuration looks for.
 PACKAGES=(
-  g++ make cmake ninja-build pkgconf dpkg-dev libgtest-dev googletest clang libclang-rt-14-dev
+  g++ make cmake ninja-build pkgconf libgtest-dev googletest
   zlib1g-dev libzstd-dev
   libx11-dev libxext-dev libxcursor-dev libxi-dev libxfixes-dev libxrandr-dev libxss-dev
   libwayland-dev libxkbcommon-dev libegl-dev libdecor-0-dev libpulse-dev libpipewire-0.3-dev
   libasound2-dev libdbus-1-dev libudev-dev
-  xvfb xdotool openbox binutils-m68k-linux-gnu mame-tools ffmpeg sox faketime imagemagick python3
+  binutils-m68k-linux-gnu
+)
+# The tests, fuzzers and the package, and the Windows build with Wine.
+TEST_PACKAGES=(
+  dpkg-dev clang libclang-rt-14-dev
+  xvfb xdotool openbox mame-tools ffmpeg sox faketime imagemagick python3
   file librsvg2-bin lintian desktop-file-utils
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 zip
 )
+[ "$MODE" = demo ] || PACKAGES+=("${TEST_PACKAGES[@]}")
 
 # --- Dear ImGui and the window's font ---------------------------------------
 # The window's menu and messages are drawn with Dear ImGui 1.92 and its SDL3
@@ -85,7 +102,9 @@ have_win_chdr() {
     [ -f "$WIN_PREFIX/share/licenses/libchdr/LICENSE" ] && [ -f "$WIN_PREFIX/share/licenses/zlib/LICENSE" ]
 }
 
-if have_sdl3 && have_chdr && have_win_sdl3 && have_win_zstd && have_win_chdr && have_imgui; then
+have_windows_deps() { [ "$MODE" = demo ] || { have_win_sdl3 && have_win_zstd && have_win_chdr; }; }
+
+if have_sdl3 && have_chdr && have_imgui && have_windows_deps; then
   exit 0
 fi
 
@@ -162,6 +181,8 @@ source_dir() {
   fi
   echo "$found"
 }
+
+[ "$MODE" = demo ] && exit 0
 
 # The Windows libraries, static, so that the player is one program with no
 # DLLs beside it. zlib is Debian's MinGW-w64 package.
