@@ -23,10 +23,11 @@ WIN_TOOLCHAIN="$here/../cmake/mingw-w64.cmake"
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 
-# The player and SDL3's build (its video and sound back ends), the guest
-# assembler, and GoogleTest, which the build's configuration looks for.
+# The player and SDL3's build (its video and sound back ends; dpkg-dev
+# unpacks the source packages), the guest assembler, and GoogleTest, which
+# the build's configuration looks for.
 PACKAGES=(
-  g++ make cmake ninja-build pkgconf libgtest-dev googletest
+  g++ make cmake ninja-build pkgconf dpkg-dev libgtest-dev googletest
   zlib1g-dev libzstd-dev
   libx11-dev libxext-dev libxcursor-dev libxi-dev libxfixes-dev libxrandr-dev libxss-dev
   libwayland-dev libxkbcommon-dev libegl-dev libdecor-0-dev libpulse-dev libpipewire-0.3-dev
@@ -35,7 +36,7 @@ PACKAGES=(
 )
 # The tests, fuzzers and the package, and the Windows build with Wine.
 TEST_PACKAGES=(
-  dpkg-dev clang libclang-rt-14-dev
+  clang libclang-rt-14-dev
   xvfb xdotool openbox mame-tools ffmpeg sox faketime imagemagick python3
   file librsvg2-bin lintian desktop-file-utils
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 zip
