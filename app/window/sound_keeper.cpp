@@ -21,6 +21,9 @@ SoundKeeper keeper;
 int SDLCALL keeper_main(void*)
 {
     SoundKeeper& k = keeper;
+    // As urgent as SDL's own audio thread, which waits on this one's fields;
+    // where the host does not allow it, the thread runs as any other.
+    SDL_SetCurrentThreadPriority(SDL_THREAD_PRIORITY_HIGH);
     SDL_LockMutex(k.lock);
     while (!k.stopping) {
         if (!k.lent) {
