@@ -11,30 +11,30 @@
 
 class TraceCapture {
   public:
-    TraceCapture() : file_(scratch_.get()) { log_set_stream(file_); }
+    TraceCapture() { log_set_stream(scratch_.get()); }
 
     ~TraceCapture() { log_set_stream(nullptr); }
 
     TraceCapture(const TraceCapture&) = delete;
     TraceCapture& operator=(const TraceCapture&) = delete;
 
-    bool is_open() const { return file_ != nullptr; }
+    bool is_open() const { return scratch_.get() != nullptr; }
 
     // What the log has written so far; a line still being assembled or a
     // pending repeat line is not in it until the log is flushed.
     std::string written() const
     {
-        std::fflush(file_);
-        std::rewind(file_);
+        FILE* file = scratch_.get();
+        std::fflush(file);
+        std::rewind(file);
         std::string text;
-        for (int c; (c = std::fgetc(file_)) != EOF;)
+        for (int c; (c = std::fgetc(file)) != EOF;)
             text += char(c);
         return text;
     }
 
   private:
     TempFile scratch_;
-    FILE* file_;
 };
 
 // Runs `action` with the trace going to a temporary file and returns all it
